@@ -1,0 +1,11 @@
+// The toolkit callbacks, declared once for main, the files that define them, and the tests.
+#pragma once
+
+#ifdef __APPLE__
+#include <GLUT/glut.h>
+#else
+#include <GL/glut.h>
+#endif
+
+void display();
+void reshape(int width, int height);

@@ -1,0 +1,48 @@
+// Timed waits and whole-file reads on plain file descriptors.
+#include "fd.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <poll.h>
+#include <stdexcept>
+
+namespace harness {
+
+milliseconds timeout(milliseconds base)
+{
+    const char* scale = std::getenv("GLUT_EVENTS_TIMEOUT_SCALE");
+    const double factor = scale ? std::atof(scale) : 1.0;
+    return milliseconds(static_cast<long>(static_cast<double>(base.count()) *
+                                          (factor > 0 ? factor : 1.0)));
+}
+
+bool waitReadable(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        if (left < 0) {
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        int n = ::poll(&p, 1, static_cast<int>(left) + 1);
+        if (n > 0) {
+            return true;
+        }
+        if (n < 0 && errno != EINTR) {
+            throw std::runtime_error("poll failed");
+        }
+    }
+}
+
+std::string readAll(int fd)
+{
+    std::string text;
+    char buf[4096];
+    off_t offset = 0;
+    for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, offset)) > 0; offset += n) {
+        text.append(buf, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+} // namespace harness

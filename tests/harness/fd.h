@@ -1,0 +1,53 @@
+// Small POSIX helpers shared by the harness: an owned file descriptor and timed waits.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <unistd.h>
+#include <utility>
+
+namespace harness {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How long any wait may take before the test fails. Slow builds (sanitizers, valgrind)
+// stretch it with GLUT_EVENTS_TIMEOUT_SCALE.
+milliseconds timeout(milliseconds base = milliseconds(10000));
+
+// Owns one file descriptor; closes it on destruction.
+class Fd {
+  public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset(std::exchange(other.fd_, -1));
+        }
+        return *this;
+    }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// Waits until fd is readable or the deadline passes; true if readable (or at end of file).
+bool waitReadable(int fd, Clock::time_point deadline);
+
+// The whole content of a regular file, read from its start whatever the fd's offset.
+std::string readAll(int fd);
+
+} // namespace harness

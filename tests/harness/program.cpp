@@ -1,0 +1,225 @@
+// Runs the program as a child: stdin from /dev/null, stdout on a pipe (or a file), stderr into
+// an unlinked temporary file, so that neither stream can ever block the child.
+#include "program.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace harness {
+
+std::string ExitStatus::describe() const
+{
+    if (exited) {
+        return "exit status " + std::to_string(code);
+    }
+    return std::string("killed by signal ") + std::to_string(signal) + " (" + strsignal(signal) +
+           ")";
+}
+
+Program::Program(const std::string& display) : Program(Options{{}, display, {}, {}, {}}) {}
+
+Program::Program(Options options)
+{
+    FILE* errFile = std::tmpfile();
+    if (!errFile) {
+        throw std::runtime_error("tmpfile failed");
+    }
+    err_ = Fd(::dup(fileno(errFile)));
+    std::fclose(errFile);
+
+    int fds[2] = {-1, -1};
+    if (options.stdoutPath.empty()) {
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        out_ = Fd(fds[0]);
+    }
+    Fd writeEnd(fds[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (options.stdoutPath.empty()) {
+        posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    posix_spawn_file_actions_adddup2(&actions, err_.get(), 2);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    if (options.display) {
+        env.push_back("DISPLAY=" + *options.display);
+    }
+    env.insert(env.end(), options.env.begin(), options.env.end());
+
+    std::vector<std::string> args = options.wrapper;
+    args.emplace_back(GLUT_EVENTS_PROGRAM);
+    args.insert(args.end(), options.args.begin(), options.args.end());
+
+    auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (auto& s : strings) {
+            p.push_back(s.data());
+        }
+        p.push_back(nullptr);
+        return p;
+    };
+    auto argv = pointers(args);
+    auto envp = pointers(env);
+    int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + strerror(rc));
+    }
+    pidfd_ = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    if (!pidfd_) {
+        throw std::runtime_error("pidfd_open failed");
+    }
+}
+
+Program::~Program()
+{
+    if (!status_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Program::fill(Clock::time_point deadline)
+{
+    if (eof_ || !out_ || !waitReadable(out_.get(), deadline)) {
+        return false;
+    }
+    char buf[65536];
+    ssize_t n = ::read(out_.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) {
+        return true;
+    }
+    if (n <= 0) {
+        eof_ = true;
+        return false;
+    }
+    pending_.append(buf, static_cast<size_t>(n));
+    return true;
+}
+
+std::string Program::nextLine(milliseconds wait)
+{
+    auto deadline = Clock::now() + wait;
+    for (;;) {
+        auto newline = pending_.find('\n');
+        if (newline != std::string::npos) {
+            std::string line = pending_.substr(0, newline);
+            pending_.erase(0, newline + 1);
+            trace_.push_back(line);
+            return line;
+        }
+        if (!fill(deadline)) {
+            throw std::runtime_error(
+                std::string(eof_ ? "standard output closed" : "timed out") +
+                " waiting for a trace line" +
+                (pending_.empty() ? "" : "; unterminated text: \"" + pending_ + "\"") +
+                "\ntrace so far:\n" + traceText() + "standard error:\n" + errors());
+        }
+    }
+}
+
+std::vector<std::string> Program::linesUntil(const std::string& line, milliseconds wait)
+{
+    auto deadline = Clock::now() + wait;
+    std::vector<std::string> before;
+    for (;;) {
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        std::string next;
+        try {
+            next = nextLine(std::max(left, milliseconds(0)));
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("while waiting for \"" + line + "\": " + e.what());
+        }
+        if (next == line) {
+            return before;
+        }
+        before.push_back(next);
+    }
+}
+
+bool Program::atEnd(milliseconds wait)
+{
+    auto deadline = Clock::now() + wait;
+    while (pending_.empty() && fill(deadline)) {
+    }
+    return eof_ && pending_.empty();
+}
+
+bool Program::reap()
+{
+    int raw = 0;
+    if (status_ || ::waitpid(pid_, &raw, WNOHANG) != pid_) {
+        return status_.has_value();
+    }
+    ExitStatus s;
+    s.exited = WIFEXITED(raw);
+    s.code = s.exited ? WEXITSTATUS(raw) : 0;
+    s.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+    status_ = s;
+    return true;
+}
+
+ExitStatus Program::wait(milliseconds wait)
+{
+    // A pidfd becomes readable when the process ends.
+    auto deadline = Clock::now() + wait;
+    while (!reap()) {
+        if (!waitReadable(pidfd_.get(), deadline)) {
+            throw std::runtime_error("the program did not end in time\ntrace so far:\n" +
+                                     traceText());
+        }
+    }
+    return *status_;
+}
+
+bool Program::running()
+{
+    return !reap();
+}
+
+std::string Program::errors() const
+{
+    return readAll(err_.get());
+}
+
+std::string Program::traceText() const
+{
+    std::string text;
+    for (const auto& l : trace_) {
+        text += "  " + l + "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> withoutRedraws(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> kept;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(kept),
+                 [](const std::string& l) { return l != "display() called..."; });
+    return kept;
+}
+
+} // namespace harness

@@ -1,0 +1,80 @@
+// The program under test, run as a child process with its trace on a pipe.
+#pragma once
+
+#include "fd.h"
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace harness {
+
+// How a child process ended.
+struct ExitStatus {
+    bool exited = false; // true: code is valid; false: killed by signal
+    int code = 0;
+    int signal = 0;
+    std::string describe() const;
+};
+
+// Owns one running glut-events process; kills it on destruction if it is still running.
+class Program {
+  public:
+    struct Options {
+        std::vector<std::string> args;
+        // DISPLAY for the child; nullopt leaves DISPLAY out of its environment.
+        std::optional<std::string> display;
+        // Empty: standard output on a pipe that this object reads. Else a file to write to.
+        std::string stdoutPath;
+        // Extra NAME=VALUE entries for the child's environment.
+        std::vector<std::string> env;
+        // Run through this command and its arguments (a wrapper such as valgrind).
+        std::vector<std::string> wrapper;
+    };
+
+    // Starts the built program on the given display with no arguments.
+    explicit Program(const std::string& display);
+    explicit Program(Options options);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // The next trace line, without its newline; throws if none comes in time.
+    std::string nextLine(milliseconds wait = timeout());
+    // Reads lines until one equals `line`; returns those before it. Throws if it never comes.
+    std::vector<std::string> linesUntil(const std::string& line, milliseconds wait = timeout());
+    // True once standard output has been closed and every line read.
+    bool atEnd(milliseconds wait = timeout());
+    // Every line read so far.
+    const std::vector<std::string>& trace() const { return trace_; }
+
+    // Waits for the process to end; throws if it does not end in time.
+    ExitStatus wait(milliseconds wait = timeout());
+    bool running();
+    // Everything the process wrote to standard error so far.
+    std::string errors() const;
+
+    // The trace so far, for failure messages.
+    std::string traceText() const;
+
+  private:
+    bool fill(Clock::time_point deadline);
+    bool reap();
+
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> status_;
+    Fd pidfd_;
+    Fd out_;
+    Fd err_;
+    std::string pending_;
+    bool eof_ = false;
+    std::vector<std::string> trace_;
+};
+
+// Lines other than "display() called...": what is left of a trace once redraws are set aside.
+std::vector<std::string> withoutRedraws(const std::vector<std::string>& lines);
+
+} // namespace harness

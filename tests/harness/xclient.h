@@ -1,0 +1,69 @@
+// A second X client on the test server: finds the program's window, reads it, and drives it
+// with real input through XTest, as a person at the keyboard and mouse would.
+#pragma once
+
+#include "picture.h"
+
+#include <string>
+
+// Xlib stays out of this header: its macros (None, Bool, Status) clash with GoogleTest's names.
+struct _XDisplay;
+
+namespace harness {
+
+using Window = unsigned long; // an X window id
+
+struct Geometry {
+    int x = 0, y = 0; // client area's top-left corner, relative to the root window
+    int width = 0, height = 0;
+};
+
+struct VisualFacts {
+    int depth = 0;
+    bool trueColor = false;
+    bool glxRgba = false;
+    bool glxDoubleBuffered = false;
+};
+
+// Owns one connection to an X server.
+class XClient {
+  public:
+    explicit XClient(const std::string& display);
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    // A round trip: every request sent so far has been processed by the server.
+    void sync();
+
+    // The top-level window with exactly this title; throws if there is none.
+    Window findWindow(const std::string& title);
+    // The window titled "GLUT mouse and keyboard events!".
+    Window programWindow();
+    std::string title(Window w);
+    Geometry geometry(Window w);
+    VisualFacts visual(Window w);
+    Image capture(Window w);
+
+    // Pointer and buttons; x and y are window pixels from the top-left corner, y down.
+    void movePointer(Window w, int x, int y);
+    void button(unsigned int number, bool down);
+    void click(Window w, int x, int y, unsigned int number = 1);
+    // Keys by keysym name, such as "Up", "F1", "Shift_L" or "a".
+    void key(const std::string& name, bool down);
+    void tap(const std::string& name);
+
+    // What a window manager does: resize the window, ask it to close.
+    void resize(Window w, int width, int height);
+    void closeLikeWindowManager(Window w);
+
+  private:
+    _XDisplay* dpy_ = nullptr;
+};
+
+// Captures the window until the picture has no problems (see sceneProblems); throws with the
+// last problems found if it never gets there. The program draws after it writes its
+// "display() called..." line, so a picture is awaited, never assumed.
+void waitForScene(XClient& x, Window w, const std::vector<Point>& points);
+
+} // namespace harness

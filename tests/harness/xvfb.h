@@ -1,0 +1,31 @@
+// A private X server for one test process: Xvfb on a display number it picks itself.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace harness {
+
+// Owns a running Xvfb; stops it on destruction.
+class Xvfb {
+  public:
+    Xvfb();
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    // The display name, such as ":3".
+    const std::string& name() const { return name_; }
+    pid_t pid() const { return pid_; }
+    // Ends the server at once, as if it had crashed.
+    void kill();
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// The one server shared by all tests of this test process, started on first use.
+Xvfb& server();
+
+} // namespace harness

@@ -1,0 +1,81 @@
+// In-process support: a freeglut window on the private server, pixel read-back, captured stdout.
+#include "inprocess.h"
+
+#include "callbacks.h"
+#include "harness/xvfb.h"
+#include "scene.h"
+
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <vector>
+
+namespace inprocess {
+
+void freshWindow()
+{
+    static bool created = false;
+    if (!created) {
+        std::string server = harness::server().name();
+        char arg0[] = "inprocess", arg1[] = "-display";
+        char* argv[] = {arg0, arg1, server.data(), nullptr};
+        int argc = 3;
+        glutInit(&argc, argv);
+        glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB);
+        glutInitWindowSize(300, 300);
+        glutCreateWindow("in-process test window");
+        glutDisplayFunc(display);
+        created = true;
+    }
+    windowWidth = windowHeight = 300;
+    pointCount = 0;
+    for (int i = 0; i < MAX_POINTS; i++) {
+        pointX[i] = pointY[i] = 0;
+    }
+    CapturedStdout quiet;
+    reshape(300, 300);
+}
+
+harness::Image readPixels(int width, int height)
+{
+    std::vector<harness::Rgb> bottomUp(static_cast<size_t>(width) * static_cast<size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<harness::Rgb> topDown;
+    topDown.reserve(bottomUp.size());
+    for (int y = height - 1; y >= 0; y--) {
+        auto row = bottomUp.begin() + static_cast<long>(y) * width;
+        topDown.insert(topDown.end(), row, row + width);
+    }
+    return harness::Image(width, height, std::move(topDown));
+}
+
+CapturedStdout::CapturedStdout()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    FILE* f = std::tmpfile();
+    if (!f) {
+        throw std::runtime_error("tmpfile failed");
+    }
+    file_ = harness::Fd(::dup(fileno(f)));
+    std::fclose(f);
+    saved_ = harness::Fd(::dup(1));
+    ::dup2(file_.get(), 1);
+}
+
+CapturedStdout::~CapturedStdout()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    ::dup2(saved_.get(), 1);
+}
+
+std::string CapturedStdout::text()
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    return harness::readAll(file_.get());
+}
+
+} // namespace inprocess

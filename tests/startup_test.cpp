@@ -1,0 +1,104 @@
+// Start-up, end to end: the window the program opens, its first trace lines, where its
+// command line goes, and what happens with no display to open.
+#include "harness/program.h"
+#include "harness/xclient.h"
+#include "harness/xvfb.h"
+
+#include <gtest/gtest.h>
+
+using namespace harness;
+
+namespace {
+
+// The window as the program must open it, whatever the command line asked for.
+void expectStartupWindow(XClient& x)
+{
+    Window w = x.programWindow();
+    Geometry g = x.geometry(w);
+    EXPECT_EQ(g.x, 100);
+    EXPECT_EQ(g.y, 100);
+    EXPECT_EQ(g.width, 300);
+    EXPECT_EQ(g.height, 300);
+    waitForScene(x, w, {});
+}
+
+} // namespace
+
+TEST(Startup, OpensItsWindowAndTracesReshapeBeforeTheFirstDisplay)
+{
+    Program program(server().name());
+    EXPECT_EQ(program.nextLine(), "reshape() called...");
+    EXPECT_EQ(program.nextLine(), "display() called...");
+
+    XClient x(server().name());
+    Window w = x.programWindow();
+    EXPECT_EQ(x.title(w), "GLUT mouse and keyboard events!");
+    VisualFacts v = x.visual(w);
+    EXPECT_TRUE(v.trueColor);
+    EXPECT_EQ(v.depth, 24);
+    EXPECT_TRUE(v.glxRgba);
+    EXPECT_FALSE(v.glxDoubleBuffered);
+    expectStartupWindow(x);
+}
+
+TEST(Startup, DisplayOptionChoosesTheServerWithoutADisplayVariable)
+{
+    Program program({{"-display", server().name()}, std::nullopt, {}, {}, {}});
+    EXPECT_EQ(program.nextLine(), "reshape() called...");
+    EXPECT_EQ(program.nextLine(), "display() called...");
+    XClient x(server().name());
+    expectStartupWindow(x);
+}
+
+TEST(Startup, SizeAndPositionWinOverAGeometryOption)
+{
+    Program program({{"-geometry", "120x80+10+20"}, server().name(), {}, {}, {}});
+    EXPECT_EQ(program.nextLine(), "reshape() called...");
+    EXPECT_EQ(program.nextLine(), "display() called...");
+    XClient x(server().name());
+    expectStartupWindow(x);
+}
+
+struct Unreachable {
+    const char* name;
+    std::optional<std::string> displayVariable;
+    std::vector<std::string> args;
+};
+
+class NoDisplay : public testing::TestWithParam<Unreachable> {};
+
+TEST_P(NoDisplay, EndsWithTheToolkitsMessageAndWritesNothing)
+{
+    Program program({GetParam().args, GetParam().displayVariable, {}, {}, {}});
+    ExitStatus status = program.wait();
+    EXPECT_TRUE(status.exited) << status.describe();
+    EXPECT_NE(status.code, 0);
+    EXPECT_NE(program.errors().find("failed to open display"), std::string::npos)
+        << program.errors();
+    EXPECT_TRUE(program.atEnd());
+    EXPECT_TRUE(program.trace().empty()) << program.traceText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, NoDisplay,
+    testing::Values(Unreachable{"NoDisplayVariable", std::nullopt, {}},
+                    Unreachable{"DisplayVariableNamesNoServer", ":9999", {}},
+                    Unreachable{"DisplayOptionNamesNoServer", std::nullopt, {"-display", ":9999"}}),
+    [](const testing::TestParamInfo<Unreachable>& info) { return info.param.name; });
+
+TEST(Startup, ResizingTheWindowReshapesAndRedraws)
+{
+    Program program(server().name());
+    program.linesUntil("display() called...");
+    XClient x(server().name());
+    Window w = x.programWindow();
+
+    x.resize(w, 420, 160);
+    EXPECT_EQ(withoutRedraws(program.linesUntil("reshape() called...")),
+              std::vector<std::string>{});
+    EXPECT_EQ(program.nextLine(), "display() called...");
+    Geometry g = x.geometry(w);
+    EXPECT_EQ(g.width, 420);
+    EXPECT_EQ(g.height, 160);
+    waitForScene(x, w, {});
+}
