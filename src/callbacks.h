@@ -9,3 +9,6 @@
 
 void display();
 void reshape(int width, int height);
+void mouse(int button, int state, int x, int y);
+void keyboard(unsigned char key, int x, int y);
+void special(int key, int x, int y);

@@ -35,7 +35,10 @@ const std::vector<Point> five = {{40, 40}, {260, 60}, {150, 150}, {260, 250}, {4
 
 class Reshape : public testing::TestWithParam<std::pair<int, int>> {
   protected:
-    void SetUp() override { inprocess::freshWindow(); }
+    void SetUp() override
+    {
+        inprocess::freshWindow();
+    }
 };
 
 TEST_P(Reshape, MatchesViewportAndProjectionToTheNewSize)
@@ -55,8 +58,8 @@ TEST_P(Reshape, MatchesViewportAndProjectionToTheNewSize)
     // gluOrtho2D(0, width, 0, height): x' = 2x/width - 1, y' = 2y/height - 1, z' = -z.
     GLdouble m[16];
     glGetDoublev(GL_PROJECTION_MATRIX, m);
-    const double expected[16] = {2.0 / width, 0, 0, 0, 0, 2.0 / height, 0, 0, 0, 0, -1, 0,
-                                 -1,          -1, 0, 1};
+    const double expected[16] = {2.0 / width, 0, 0,  0, 0,  2.0 / height, 0, 0,
+                                 0,           0, -1, 0, -1, -1,           0, 1};
     for (int i = 0; i < 16; i++) {
         EXPECT_NEAR(m[i], expected[i], 1e-9) << "projection element " << i;
     }
@@ -74,8 +77,8 @@ TEST_P(Reshape, MatchesViewportAndProjectionToTheNewSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Reshape,
-                         testing::Values(std::pair{300, 300}, std::pair{200, 100},
-                                         std::pair{1, 1}, std::pair{640, 480}),
+                         testing::Values(std::pair{300, 300}, std::pair{200, 100}, std::pair{1, 1},
+                                         std::pair{640, 480}),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {
                              return std::to_string(info.param.first) + "x" +
                                     std::to_string(info.param.second);
@@ -88,7 +91,10 @@ struct Scene {
 
 class Display : public testing::TestWithParam<Scene> {
   protected:
-    void SetUp() override { inprocess::freshWindow(); }
+    void SetUp() override
+    {
+        inprocess::freshWindow();
+    }
 };
 
 TEST_P(Display, DrawsTheStoredPointsAsDotsOnAnOpenStrip)
@@ -97,12 +103,12 @@ TEST_P(Display, DrawsTheStoredPointsAsDotsOnAnOpenStrip)
     EXPECT_EQ(drawAndCheck(300, 300, GetParam().stored), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, Display,
-    testing::Values(Scene{"Empty", {}}, Scene{"OnePoint", {{150, 150}}},
-                    Scene{"TwoPoints", {{50, 250}, {250, 50}}}, Scene{"FivePoints", five},
-                    Scene{"CornerToCorner", {{0, 300}, {300, 0}}}),
-    [](const testing::TestParamInfo<Scene>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Stores, Display,
+                         testing::Values(Scene{"Empty", {}}, Scene{"OnePoint", {{150, 150}}},
+                                         Scene{"TwoPoints", {{50, 250}, {250, 50}}},
+                                         Scene{"FivePoints", five},
+                                         Scene{"CornerToCorner", {{0, 300}, {300, 0}}}),
+                         [](const testing::TestParamInfo<Scene>& info) { return info.param.name; });
 
 TEST(DisplayStore, SlotsPastThePointCountAreNotDrawn)
 {

@@ -20,7 +20,10 @@ class Fd {
   public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
+    ~Fd()
+    {
+        reset();
+    }
     Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Fd& operator=(Fd&& other) noexcept
     {
@@ -30,8 +33,14 @@ class Fd {
         return *this;
     }
 
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
+    int get() const
+    {
+        return fd_;
+    }
+    explicit operator bool() const
+    {
+        return fd_ >= 0;
+    }
     void reset(int fd = -1)
     {
         if (fd_ >= 0) {

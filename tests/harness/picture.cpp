@@ -70,8 +70,8 @@ std::string sceneProblems(const Image& image, const std::vector<Point>& points)
         for (int j = p.y - 2; j <= p.y + 1; j++) {
             for (int i = p.x - 2; i <= p.x + 1; i++) {
                 if (image.contains(i, j) && !isRed(image.glPixel(i, j))) {
-                    problems << "no red at " << where(i, j) << " in the dot at "
-                             << where(p.x, p.y) << "\n";
+                    problems << "no red at " << where(i, j) << " in the dot at " << where(p.x, p.y)
+                             << "\n";
                 }
             }
         }
@@ -114,8 +114,8 @@ std::string sceneProblems(const Image& image, const std::vector<Point>& points)
             }
             if (!near && !isBlack(image.glPixel(i, j))) {
                 Rgb c = image.glPixel(i, j);
-                problems << "background at " << where(i, j) << " is not black but rgb("
-                         << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")\n";
+                problems << "background at " << where(i, j) << " is not black but rgb(" << int(c.r)
+                         << ", " << int(c.g) << ", " << int(c.b) << ")\n";
                 return problems.str(); // one is enough
             }
         }

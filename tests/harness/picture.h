@@ -23,9 +23,18 @@ class Image {
     Image() = default;
     // rows: top row first, as X delivers them.
     Image(int width, int height, std::vector<Rgb> topDownPixels);
-    int width() const { return width_; }
-    int height() const { return height_; }
-    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    int width() const
+    {
+        return width_;
+    }
+    int height() const
+    {
+        return height_;
+    }
+    bool contains(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < width_ && y < height_;
+    }
     Rgb glPixel(int x, int y) const;
 
   private:

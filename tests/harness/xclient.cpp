@@ -76,7 +76,27 @@ Window XClient::findWindow(const std::string& wanted)
 
 Window XClient::programWindow()
 {
-    return findWindow("GLUT mouse and keyboard events!");
+    Window w = findWindow("GLUT mouse and keyboard events!");
+    waitUntilViewable(w);
+    return w;
+}
+
+void XClient::waitUntilViewable(Window w)
+{
+    // Ask for MapNotify first, then look: a map between the two cannot be missed.
+    XSelectInput(dpy_, w, StructureNotifyMask);
+    XWindowAttributes a;
+    auto deadline = Clock::now() + timeout();
+    while (XGetWindowAttributes(dpy_, w, &a) && a.map_state != IsViewable) {
+        while (XPending(dpy_) == 0) {
+            if (!waitReadable(ConnectionNumber(dpy_), deadline)) {
+                throw std::runtime_error("the window did not become viewable");
+            }
+        }
+        XEvent e;
+        XNextEvent(dpy_, &e);
+    }
+    XSelectInput(dpy_, w, NoEventMask);
 }
 
 Geometry XClient::geometry(Window w)

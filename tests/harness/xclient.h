@@ -38,8 +38,11 @@ class XClient {
 
     // The top-level window with exactly this title; throws if there is none.
     Window findWindow(const std::string& title);
-    // The window titled "GLUT mouse and keyboard events!".
+    // The window titled "GLUT mouse and keyboard events!", once it is mapped and viewable, so
+    // that input sent to it from now on reaches it.
     Window programWindow();
+    // Waits for the window to become viewable; throws if it does not in time.
+    void waitUntilViewable(Window w);
     std::string title(Window w);
     Geometry geometry(Window w);
     VisualFacts visual(Window w);

@@ -1,0 +1,105 @@
+// The point store as the mouse callback leaves it, in process: the shipped mouse() called
+// directly inside a real freeglut window, the scene state read back.
+#include "callbacks.h"
+#include "inprocess.h"
+#include "scene.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using inprocess::CapturedStdout;
+
+class MouseState : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        inprocess::freshWindow();
+    }
+
+    std::string press(int button, int x, int y)
+    {
+        CapturedStdout out;
+        mouse(button, GLUT_DOWN, x, y);
+        return out.text();
+    }
+};
+
+struct Flip {
+    int height, y, stored;
+};
+
+class YFlip : public MouseState, public testing::WithParamInterface<Flip> {};
+
+TEST_P(YFlip, SubtractsFromTheHeightItself)
+{
+    auto [height, y, stored] = GetParam();
+    {
+        CapturedStdout quiet;
+        reshape(300, height);
+    }
+    EXPECT_EQ(press(GLUT_LEFT_BUTTON, 7, y),
+              "7 " + std::to_string(y) + " -> 7 " + std::to_string(stored) + "\n");
+    ASSERT_EQ(pointCount, 1);
+    EXPECT_EQ(pointX[0], 7);
+    EXPECT_EQ(pointY[0], stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, YFlip,
+                         testing::Values(Flip{300, 0, 300}, Flip{300, 299, 1}, Flip{300, 150, 150},
+                                         Flip{120, 0, 120}, Flip{120, 119, 1},
+                                         // Outside the window, as a grab could report.
+                                         Flip{300, 310, -10}, Flip{300, -5, 305}));
+
+TEST_F(MouseState, AResetKeepsStaleSlotsThatTheNextClickOverwritesFromSlotZero)
+{
+    press(GLUT_LEFT_BUTTON, 10, 20);
+    press(GLUT_LEFT_BUTTON, 30, 40);
+    EXPECT_EQ(press(GLUT_RIGHT_BUTTON, 50, 60), "");
+    EXPECT_EQ(pointCount, 0);
+
+    EXPECT_EQ(press(GLUT_LEFT_BUTTON, 70, 80), "70 80 -> 70 220\n");
+    EXPECT_EQ(pointCount, 1);
+    EXPECT_EQ(pointX[0], 70);
+    EXPECT_EQ(pointY[0], 220);
+    EXPECT_EQ(pointX[1], 30);
+    EXPECT_EQ(pointY[1], 260);
+
+    // The stale slot is not drawn: one dot, no line.
+    CapturedStdout quiet;
+    display();
+    EXPECT_EQ(harness::sceneProblems(inprocess::readPixels(300, 300), {{70, 220}}), "");
+}
+
+TEST_F(MouseState, AFullStoreIsLeftAsItIs)
+{
+    for (int i = 0; i < MAX_POINTS; i++) {
+        press(GLUT_LEFT_BUTTON, 10 * i, 5 * i);
+    }
+    EXPECT_EQ(press(GLUT_LEFT_BUTTON, 99, 99), "");
+    EXPECT_EQ(pointCount, MAX_POINTS);
+    for (int i = 0; i < MAX_POINTS; i++) {
+        EXPECT_EQ(pointX[i], 10 * i);
+        EXPECT_EQ(pointY[i], 300 - 5 * i);
+    }
+}
+
+// Any sequence of button events keeps the count within 0..MAX_POINTS and matches a plain count.
+TEST_F(MouseState, RandomButtonEventsKeepTheCountInRange)
+{
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> button(0, 7), state(0, 1), coordinate(0, 299);
+    int expected = 0;
+    for (int i = 0; i < 5000; i++) {
+        int b = button(random), s = state(random);
+        CapturedStdout out;
+        mouse(b, s, coordinate(random), coordinate(random));
+        if (b == GLUT_LEFT_BUTTON && s == GLUT_DOWN && expected < MAX_POINTS) {
+            expected++;
+        } else if (b == GLUT_RIGHT_BUTTON && s == GLUT_DOWN) {
+            expected = 0;
+        }
+        ASSERT_EQ(pointCount, expected) << "after event " << i;
+        ASSERT_GE(pointCount, 0);
+        ASSERT_LE(pointCount, MAX_POINTS);
+    }
+}

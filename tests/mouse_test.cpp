@@ -1,0 +1,138 @@
+// Mouse input, end to end: real button events through XTest, the trace read from the pipe and
+// the picture read from the window.
+#include "session.h"
+
+using harness::Point;
+using harness::waitForScene;
+
+namespace {
+
+// Five clicks (window pixels, y down) whose strip folds back on itself, so that a closing
+// segment would stand apart from the others.
+const std::vector<Point> fiveClicks = {{40, 260}, {260, 240}, {150, 150}, {260, 50}, {40, 40}};
+// The same points in drawing space (y up, from the bottom of a 300-pixel-high window).
+const std::vector<Point> fiveDrawn = {{40, 40}, {260, 60}, {150, 150}, {260, 250}, {40, 260}};
+
+} // namespace
+
+using Mouse = Session;
+
+// Every helper click below waits for the redraw of its press and of its release, so an event
+// that is not answered by a redraw fails the test.
+
+TEST_F(Mouse, FiveLeftClicksAreTracedAndDrawnAsAnOpenStripInClickOrder)
+{
+    const std::string traced[] = {"40 260 -> 40 40", "260 240 -> 260 60", "150 150 -> 150 150",
+                                  "260 50 -> 260 250", "40 40 -> 40 260"};
+    for (size_t i = 0; i < fiveClicks.size(); i++) {
+        EXPECT_EQ(click(fiveClicks[i].x, fiveClicks[i].y), Lines{traced[i]});
+    }
+    waitForScene(x, window, fiveDrawn);
+}
+
+TEST_F(Mouse, FastClicksAreAllTracedInOrder)
+{
+    for (Point p : fiveClicks) {
+        x.click(window, p.x, p.y);
+    }
+    EXPECT_EQ(tracedBeforeMarker(),
+              (Lines{"40 260 -> 40 40", "260 240 -> 260 60", "150 150 -> 150 150",
+                     "260 50 -> 260 250", "40 40 -> 40 260"}));
+    waitForScene(x, window, fiveDrawn);
+}
+
+TEST_F(Mouse, TheSixthLeftClickIsNotRecordedButStillRedraws)
+{
+    for (Point p : fiveClicks) {
+        click(p.x, p.y);
+    }
+    EXPECT_EQ(click(150, 40), Lines{});
+    EXPECT_EQ(click(60, 200), Lines{});
+    EXPECT_EQ(tracedBeforeMarker(), Lines{});
+    waitForScene(x, window, fiveDrawn);
+}
+
+TEST_F(Mouse, RightClickForgetsThePointsAndTheNextClickStartsAfresh)
+{
+    click(40, 260);
+    click(260, 240);
+    click(150, 150);
+    waitForScene(x, window, {{40, 40}, {260, 60}, {150, 150}});
+
+    EXPECT_EQ(click(200, 100, 3), Lines{});
+    waitForScene(x, window, {});
+
+    EXPECT_EQ(click(100, 200), Lines{"100 200 -> 100 100"});
+    waitForScene(x, window, {{100, 100}});
+}
+
+TEST_F(Mouse, RightClickOnAnEmptyStoreOnlyRedraws)
+{
+    EXPECT_EQ(click(150, 150, 3), Lines{});
+    EXPECT_EQ(tracedBeforeMarker(), Lines{});
+    waitForScene(x, window, {});
+}
+
+TEST_F(Mouse, ARightPressWhileTheLeftIsHeldClearsAndTheLeftReleaseOnlyRedraws)
+{
+    EXPECT_EQ(press(60, 60), Lines{"60 60 -> 60 240"});
+    EXPECT_EQ(press(60, 60, 3), Lines{});
+    EXPECT_EQ(release(1), Lines{});
+    EXPECT_EQ(release(3), Lines{});
+    waitForScene(x, window, {});
+}
+
+// X buttons other than left (1) and right (3): middle, the wheel's four directions, and a
+// side button. The toolkit hands each to the mouse callback as a button number.
+class OtherButtons : public Session, public testing::WithParamInterface<unsigned int> {};
+
+TEST_P(OtherButtons, OnlyRedrawAndRecordNothing)
+{
+    click(60, 240);
+    click(240, 60);
+
+    EXPECT_EQ(click(150, 150, GetParam()), Lines{});
+    EXPECT_EQ(tracedBeforeMarker(), Lines{});
+    waitForScene(x, window, {{60, 60}, {240, 240}});
+}
+
+std::string buttonName(const testing::TestParamInfo<unsigned int>& info)
+{
+    switch (info.param) {
+    case 2:
+        return "Middle";
+    case 4:
+        return "WheelUp";
+    case 5:
+        return "WheelDown";
+    case 6:
+        return "WheelLeft";
+    case 7:
+        return "WheelRight";
+    default:
+        return "Button" + std::to_string(info.param);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mouse, OtherButtons, testing::Values(2u, 4u, 5u, 6u, 7u, 8u), buttonName);
+
+TEST_F(Mouse, AfterAResizeClicksFlipAgainstTheNewHeightAndOldPointsKeepTheirOffsets)
+{
+    EXPECT_EQ(click(20, 280), Lines{"20 280 -> 20 20"});
+
+    x.resize(window, 200, 150);
+    EXPECT_EQ(harness::withoutRedraws(program.linesUntil("reshape() called...")), Lines{});
+    // The resize exposes the window again, so its redraws are not counted: the marker
+    // collects what the clicks wrote.
+    x.click(window, 50, 30);
+    x.click(window, 199, 149);
+    EXPECT_EQ(tracedBeforeMarker(), (Lines{"50 30 -> 50 120", "199 149 -> 199 1"}));
+    waitForScene(x, window, {{20, 20}, {50, 120}, {199, 1}});
+}
+
+TEST_F(Mouse, ClicksOnTheEdgePixelsLandOnTheEdges)
+{
+    EXPECT_EQ(click(0, 0), Lines{"0 0 -> 0 300"});
+    EXPECT_EQ(click(299, 299), Lines{"299 299 -> 299 1"});
+    waitForScene(x, window, {{0, 300}, {299, 1}});
+}

@@ -1,0 +1,72 @@
+// The starting point of every end-to-end input test: the program running on the private
+// server, settled after start-up, with a second X client on its window.
+#pragma once
+
+#include "harness/program.h"
+#include "harness/xclient.h"
+#include "harness/xvfb.h"
+
+#include <gtest/gtest.h>
+
+using Lines = std::vector<std::string>;
+
+// Each pass of the toolkit's loop handles every pending event, then redraws once if asked.
+// So once a "display() called..." line has been read, any event sent afterwards is handled in
+// a later pass, and the next redraw is that event's own. Button events always ask for one.
+class Session : public testing::Test {
+  protected:
+    Session() : program(harness::server().name()), x(harness::server().name())
+    {
+        program.linesUntil("display() called...");
+        window = x.programWindow();
+        // The window's first exposure may be answered by a second, late redraw. A press
+        // that is traced and then redrawn in the same pass proves every earlier redraw
+        // written; a right click then leaves the store empty again.
+        x.movePointer(window, 0, 0);
+        x.button(1, true);
+        program.linesUntil("0 0 -> 0 300");
+        program.linesUntil("display() called...");
+        release(1);
+        click(0, 0, 3);
+    }
+
+    // Presses a button at (px, py) and waits for the redraw it causes: returns what the
+    // program wrote before that redraw.
+    Lines press(int px, int py, unsigned int button = 1)
+    {
+        x.movePointer(window, px, py);
+        x.button(button, true);
+        return program.linesUntil("display() called...");
+    }
+    Lines release(unsigned int button = 1)
+    {
+        x.button(button, false);
+        return program.linesUntil("display() called...");
+    }
+    // Press then release, each awaited; the lines they wrote before their redraws.
+    Lines click(int px, int py, unsigned int button = 1)
+    {
+        Lines lines = press(px, py, button);
+        Lines more = release(button);
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    }
+
+    // Presses F12 with the pointer at (0, 0), inside the window whatever its size, and returns
+    // every line the program wrote before that key's position line: all that earlier events
+    // wrote, or proof that they wrote nothing.
+    Lines linesBeforeMarker()
+    {
+        x.movePointer(window, 0, 0);
+        x.tap("F12");
+        return program.linesUntil("0 0 ");
+    }
+    Lines tracedBeforeMarker()
+    {
+        return harness::withoutRedraws(linesBeforeMarker());
+    }
+
+    harness::Program program;
+    harness::XClient x;
+    harness::Window window = 0;
+};
