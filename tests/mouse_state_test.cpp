@@ -11,10 +11,7 @@ using inprocess::CapturedStdout;
 
 class MouseState : public testing::Test {
   protected:
-    void SetUp() override
-    {
-        inprocess::freshWindow();
-    }
+    void SetUp() override { inprocess::freshWindow(); }
 
     std::string press(int button, int x, int y)
     {

@@ -35,10 +35,7 @@ const std::vector<Point> five = {{40, 40}, {260, 60}, {150, 150}, {260, 250}, {4
 
 class Reshape : public testing::TestWithParam<std::pair<int, int>> {
   protected:
-    void SetUp() override
-    {
-        inprocess::freshWindow();
-    }
+    void SetUp() override { inprocess::freshWindow(); }
 };
 
 TEST_P(Reshape, MatchesViewportAndProjectionToTheNewSize)
@@ -91,10 +88,7 @@ struct Scene {
 
 class Display : public testing::TestWithParam<Scene> {
   protected:
-    void SetUp() override
-    {
-        inprocess::freshWindow();
-    }
+    void SetUp() override { inprocess::freshWindow(); }
 };
 
 TEST_P(Display, DrawsTheStoredPointsAsDotsOnAnOpenStrip)

@@ -61,10 +61,7 @@ class Session : public testing::Test {
         x.tap("F12");
         return program.linesUntil("0 0 ");
     }
-    Lines tracedBeforeMarker()
-    {
-        return harness::withoutRedraws(linesBeforeMarker());
-    }
+    Lines tracedBeforeMarker() { return harness::withoutRedraws(linesBeforeMarker()); }
 
     harness::Program program;
     harness::XClient x;

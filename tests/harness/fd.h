@@ -20,10 +20,7 @@ class Fd {
   public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        reset();
-    }
+    ~Fd() { reset(); }
     Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Fd& operator=(Fd&& other) noexcept
     {
@@ -33,14 +30,8 @@ class Fd {
         return *this;
     }
 
-    int get() const
-    {
-        return fd_;
-    }
-    explicit operator bool() const
-    {
-        return fd_ >= 0;
-    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
     void reset(int fd = -1)
     {
         if (fd_ >= 0) {

@@ -8,14 +8,15 @@
 
 namespace harness {
 
-Image::Image(int width, int height, std::vector<Rgb> topDownPixels)
-    : width_(width), height_(height), pixels_(std::move(topDownPixels))
+Image::Image(int width, int height, std::vector<Rgb> topDownPixels, int windowHeight)
+    : width_(width), height_(height), windowHeight_(windowHeight < 0 ? height : windowHeight),
+      pixels_(std::move(topDownPixels))
 {
 }
 
 Rgb Image::glPixel(int x, int y) const
 {
-    return pixels_[static_cast<size_t>((height_ - 1 - y) * width_ + x)];
+    return pixels_[static_cast<size_t>((windowHeight_ - 1 - y) * width_ + x)];
 }
 
 // Allow a little slack so that a driver that dithers still passes.
@@ -64,9 +65,27 @@ bool anyGreenNear(const Image& image, double x, double y)
 
 std::string sceneProblems(const Image& image, const std::vector<Point>& points)
 {
+    // Pixels that a dot's square may cover, in either placement: [x - 3, x + 1] or
+    // [x - 2, x + 2]. Pixels that it always covers: [x - 2, x + 1].
+    auto reachedByDot = [&](int i, int j, const Point* except) {
+        for (const Point& p : points) {
+            if (&p != except && i >= p.x - 3 && i <= p.x + 2 && j >= p.y - 3 && j <= p.y + 2) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto nearSegment = [&](double x, double y, double distance, size_t except) {
+        for (size_t k = 1; k < points.size(); k++) {
+            if (k != except && distanceToSegment(x, y, points[k - 1], points[k]) < distance) {
+                return true;
+            }
+        }
+        return false;
+    };
+
     std::ostringstream problems;
     for (const Point& p : points) {
-        // Red wherever every placement of the 5x5 square agrees...
         for (int j = p.y - 2; j <= p.y + 1; j++) {
             for (int i = p.x - 2; i <= p.x + 1; i++) {
                 if (image.contains(i, j) && !isRed(image.glPixel(i, j))) {
@@ -75,42 +94,55 @@ std::string sceneProblems(const Image& image, const std::vector<Point>& points)
                 }
             }
         }
-        // ...and nowhere that a square 5 pixels across cannot reach.
+        // Nowhere that a square 5 pixels across cannot reach.
         for (int d = -4; d <= 3; d++) {
             for (Point q : {Point{p.x - 4, p.y + d}, Point{p.x + 3, p.y + d},
                             Point{p.x + d, p.y - 4}, Point{p.x + d, p.y + 3}}) {
-                if (image.contains(q.x, q.y) && isRed(image.glPixel(q.x, q.y))) {
+                if (image.contains(q.x, q.y) && isRed(image.glPixel(q.x, q.y)) &&
+                    !reachedByDot(q.x, q.y, &p)) {
                     problems << "red at " << where(q.x, q.y) << ", beyond the dot at "
                              << where(p.x, p.y) << "\n";
                 }
             }
         }
     }
+    auto clearOfDots = [&](double x, double y) {
+        int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+        for (int dj = -2; dj <= 2; dj++) {
+            for (int di = -2; di <= 2; di++) {
+                if (reachedByDot(i + di, j + dj, nullptr)) {
+                    return false;
+                }
+            }
+        }
+        return image.contains(i, j);
+    };
     for (size_t k = 1; k < points.size(); k++) {
         Point a = points[k - 1], b = points[k];
-        if (!anyGreenNear(image, (a.x + b.x) / 2.0, (a.y + b.y) / 2.0)) {
+        double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0;
+        if (clearOfDots(mx, my) && !anyGreenNear(image, mx, my)) {
             problems << "no green in the middle of the segment " << where(a.x, a.y) << " to "
                      << where(b.x, b.y) << "\n";
         }
     }
     if (points.size() >= 3) {
         Point a = points.back(), b = points.front();
-        if (anyGreenNear(image, (a.x + b.x) / 2.0, (a.y + b.y) / 2.0)) {
+        double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0;
+        if (clearOfDots(mx, my) && !nearSegment(mx, my, 4, 0) && anyGreenNear(image, mx, my)) {
             problems << "green in the middle of " << where(a.x, a.y) << " to " << where(b.x, b.y)
                      << ": the strip must not be closed\n";
         }
     }
     // Background: every pixel well away from all dots and all segments is black.
-    for (int j = 0; j < image.height(); j++) {
+    for (int j = 0; j < image.windowHeight(); j++) {
         for (int i = 0; i < image.width(); i++) {
+            if (!image.contains(i, j)) {
+                continue;
+            }
             double cx = i + 0.5, cy = j + 0.5;
-            bool near = false;
+            bool near = nearSegment(cx, cy, 3, 0);
             for (size_t k = 0; k < points.size() && !near; k++) {
-                Point p = points[k];
-                near = std::abs(cx - p.x) < 6 && std::abs(cy - p.y) < 6;
-                if (k > 0) {
-                    near = near || distanceToSegment(cx, cy, points[k - 1], p) < 3;
-                }
+                near = std::abs(cx - points[k].x) < 6 && std::abs(cy - points[k].y) < 6;
             }
             if (!near && !isBlack(image.glPixel(i, j))) {
                 Rgb c = image.glPixel(i, j);

@@ -18,27 +18,23 @@ struct Point {
 };
 
 // Pixels of a window, addressed in drawing space: glPixel(0, 0) is the bottom-left pixel.
+// A window larger than the screen is captured in part: its top-left width x height pixels.
 class Image {
   public:
     Image() = default;
-    // rows: top row first, as X delivers them.
-    Image(int width, int height, std::vector<Rgb> topDownPixels);
-    int width() const
-    {
-        return width_;
-    }
-    int height() const
-    {
-        return height_;
-    }
+    // Pixels top row first, as X delivers them; windowHeight is the whole window's height.
+    Image(int width, int height, std::vector<Rgb> topDownPixels, int windowHeight = -1);
+    int width() const { return width_; }
+    int windowHeight() const { return windowHeight_; }
     bool contains(int x, int y) const
     {
-        return x >= 0 && y >= 0 && x < width_ && y < height_;
+        int row = windowHeight_ - 1 - y;
+        return x >= 0 && x < width_ && row >= 0 && row < height_;
     }
     Rgb glPixel(int x, int y) const;
 
   private:
-    int width_ = 0, height_ = 0;
+    int width_ = 0, height_ = 0, windowHeight_ = 0;
     std::vector<Rgb> pixels_;
 };
 
@@ -49,6 +45,7 @@ bool isBlack(Rgb p);
 // What is wrong with the picture for a scene of these dots joined in order by a line strip,
 // or "" if it shows exactly that: a red dot about 5 pixels across at each point, green along
 // each segment, no segment from the last point back to the first, black everywhere else.
+// Only places that no other dot or segment reaches are probed.
 std::string sceneProblems(const Image& image, const std::vector<Point>& points);
 
 } // namespace harness

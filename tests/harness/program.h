@@ -40,10 +40,7 @@ class Program {
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    pid_t pid() const
-    {
-        return pid_;
-    }
+    pid_t pid() const { return pid_; }
 
     // The next trace line, without its newline; throws if none comes in time.
     std::string nextLine(milliseconds wait = timeout());
@@ -52,10 +49,7 @@ class Program {
     // True once standard output has been closed and every line read.
     bool atEnd(milliseconds wait = timeout());
     // Every line read so far.
-    const std::vector<std::string>& trace() const
-    {
-        return trace_;
-    }
+    const std::vector<std::string>& trace() const { return trace_; }
 
     // Waits for the process to end; throws if it does not end in time.
     ExitStatus wait(milliseconds wait = timeout());

@@ -8,6 +8,7 @@
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -72,6 +73,30 @@ Window XClient::findWindow(const std::string& wanted)
         }
     }
     throw std::runtime_error("no window titled \"" + wanted + "\"");
+}
+
+Window XClient::waitForWindow(const std::string& wanted)
+{
+    // Ask for MapNotify of top-level windows first, then look, so a map between is not missed.
+    Window root = DefaultRootWindow(dpy_);
+    XSelectInput(dpy_, root, SubstructureNotifyMask);
+    auto deadline = Clock::now() + timeout();
+    for (;;) {
+        try {
+            Window w = findWindow(wanted);
+            XSelectInput(dpy_, root, NoEventMask);
+            waitUntilViewable(w);
+            return w;
+        } catch (const std::runtime_error&) {
+        }
+        while (XPending(dpy_) == 0) {
+            if (!waitReadable(ConnectionNumber(dpy_), deadline)) {
+                throw std::runtime_error("no window titled \"" + wanted + "\" appeared");
+            }
+        }
+        XEvent e;
+        XNextEvent(dpy_, &e);
+    }
 }
 
 Window XClient::programWindow()
@@ -140,11 +165,14 @@ VisualFacts XClient::visual(Window w)
 Image XClient::capture(Window w)
 {
     Geometry g = geometry(w);
+    // XGetImage fails on any part of a window that lies off the screen.
+    int width = std::min(g.width, DisplayWidth(dpy_, DefaultScreen(dpy_)) - g.x);
+    int height = std::min(g.height, DisplayHeight(dpy_, DefaultScreen(dpy_)) - g.y);
     lastXError = 0;
     // XDestroyImage is a macro, hence the lambda.
     auto destroy = [](XImage* i) { XDestroyImage(i); };
     std::unique_ptr<XImage, decltype(destroy)> image(
-        XGetImage(dpy_, w, 0, 0, static_cast<unsigned>(g.width), static_cast<unsigned>(g.height),
+        XGetImage(dpy_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                   AllPlanes, ZPixmap),
         destroy);
     if (!image || lastXError) {
@@ -152,28 +180,57 @@ Image XClient::capture(Window w)
     }
     // Masks are bytes of a 24-bit TrueColor visual, which the test server provides.
     std::vector<Rgb> pixels;
-    pixels.reserve(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
-    for (int y = 0; y < g.height; y++) {
-        for (int x = 0; x < g.width; x++) {
+    pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
             unsigned long p = XGetPixel(image.get(), x, y);
             pixels.push_back({static_cast<std::uint8_t>((p & image->red_mask) >> 16),
                               static_cast<std::uint8_t>((p & image->green_mask) >> 8),
                               static_cast<std::uint8_t>(p & image->blue_mask)});
         }
     }
-    return Image(g.width, g.height, std::move(pixels));
+    return Image(width, height, std::move(pixels), g.height);
+}
+
+void XClient::queuePointer(const Geometry& at, int x, int y)
+{
+    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), at.x + x, at.y + y, CurrentTime);
+}
+
+void XClient::queueButton(unsigned int number, bool down)
+{
+    XTestFakeButtonEvent(dpy_, number, down ? True : False, CurrentTime);
+}
+
+unsigned char XClient::keycode(const std::string& name)
+{
+    KeySym sym = XStringToKeysym(name.c_str());
+    KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy_, sym);
+    if (code == 0) {
+        throw std::runtime_error("no key for keysym \"" + name + "\"");
+    }
+    return code;
+}
+
+void XClient::queueKey(const std::string& name, bool down)
+{
+    XTestFakeKeyEvent(dpy_, keycode(name), down ? True : False, CurrentTime);
+}
+
+void XClient::queueResize(Window w, int width, int height)
+{
+    XResizeWindow(dpy_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void XClient::movePointer(Window w, int x, int y)
 {
-    Geometry g = geometry(w);
-    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), g.x + x, g.y + y, CurrentTime);
+    queuePointer(geometry(w), x, y);
     sync();
 }
 
 void XClient::button(unsigned int number, bool down)
 {
-    XTestFakeButtonEvent(dpy_, number, down ? True : False, CurrentTime);
+    queueButton(number, down);
     sync();
 }
 
@@ -186,12 +243,7 @@ void XClient::click(Window w, int x, int y, unsigned int number)
 
 void XClient::key(const std::string& name, bool down)
 {
-    KeySym sym = XStringToKeysym(name.c_str());
-    KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy_, sym);
-    if (code == 0) {
-        throw std::runtime_error("no key for keysym \"" + name + "\"");
-    }
-    XTestFakeKeyEvent(dpy_, code, down ? True : False, CurrentTime);
+    queueKey(name, down);
     sync();
 }
 
@@ -203,7 +255,7 @@ void XClient::tap(const std::string& name)
 
 void XClient::resize(Window w, int width, int height)
 {
-    XResizeWindow(dpy_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    queueResize(w, width, height);
     sync();
 }
 

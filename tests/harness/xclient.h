@@ -38,6 +38,8 @@ class XClient {
 
     // The top-level window with exactly this title; throws if there is none.
     Window findWindow(const std::string& title);
+    // Waits for a top-level window with this title to be mapped, then returns it.
+    Window waitForWindow(const std::string& title);
     // The window titled "GLUT mouse and keyboard events!", once it is mapped and viewable, so
     // that input sent to it from now on reaches it.
     Window programWindow();
@@ -46,6 +48,7 @@ class XClient {
     std::string title(Window w);
     Geometry geometry(Window w);
     VisualFacts visual(Window w);
+    // The window's pixels, as far as the window lies on the screen.
     Image capture(Window w);
 
     // Pointer and buttons; x and y are window pixels from the top-left corner, y down.
@@ -56,11 +59,20 @@ class XClient {
     void key(const std::string& name, bool down);
     void tap(const std::string& name);
 
+    // For floods: the same input, queued without a round trip each. It goes out when Xlib's
+    // buffer fills and at the latest on sync(). The pointer position is relative to `at`.
+    void queuePointer(const Geometry& at, int x, int y);
+    void queueButton(unsigned int number, bool down);
+    void queueKey(const std::string& name, bool down);
+    void queueResize(Window w, int width, int height);
+
     // What a window manager does: resize the window, ask it to close.
     void resize(Window w, int width, int height);
     void closeLikeWindowManager(Window w);
 
   private:
+    unsigned char keycode(const std::string& name);
+
     _XDisplay* dpy_ = nullptr;
 };
 

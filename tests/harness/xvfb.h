@@ -15,14 +15,8 @@ class Xvfb {
     Xvfb& operator=(const Xvfb&) = delete;
 
     // The display name, such as ":3".
-    const std::string& name() const
-    {
-        return name_;
-    }
-    pid_t pid() const
-    {
-        return pid_;
-    }
+    const std::string& name() const { return name_; }
+    pid_t pid() const { return pid_; }
     // Ends the server at once, as if it had crashed.
     void kill();
 
