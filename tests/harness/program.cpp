@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/syscall.h>
@@ -158,6 +159,49 @@ std::vector<std::string> Program::linesUntil(const std::string& line, millisecon
         }
         before.push_back(next);
     }
+}
+
+std::vector<std::string> Program::traced(size_t n, milliseconds wait)
+{
+    auto deadline = Clock::now() + wait;
+    std::vector<std::string> lines;
+    while (lines.size() < n) {
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        std::string line;
+        try {
+            line = nextLine(std::max(left, milliseconds(0)));
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("after " + std::to_string(lines.size()) + " of " +
+                                     std::to_string(n) + " traced lines: " + e.what());
+        }
+        if (line != "display() called...") {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+long Program::residentKiB() const
+{
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string key; status >> key;) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    throw std::runtime_error("no VmRSS for the program");
+}
+
+bool Program::blockedWritingStdout() const
+{
+    // The system call it sleeps in, with its arguments: write is 1 on x86-64, fd 1 is 0x1.
+    std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string number, fd;
+    syscall >> number >> fd;
+    return number == std::to_string(SYS_write) && fd == "0x1";
 }
 
 bool Program::atEnd(milliseconds wait)

@@ -46,6 +46,8 @@ class Program {
     std::string nextLine(milliseconds wait = timeout());
     // Reads lines until one equals `line`; returns those before it. Throws if it never comes.
     std::vector<std::string> linesUntil(const std::string& line, milliseconds wait = timeout());
+    // The next n lines other than "display() called...". Throws if they do not all come.
+    std::vector<std::string> traced(size_t n, milliseconds wait = timeout());
     // True once standard output has been closed and every line read.
     bool atEnd(milliseconds wait = timeout());
     // Every line read so far.
@@ -54,6 +56,10 @@ class Program {
     // Waits for the process to end; throws if it does not end in time.
     ExitStatus wait(milliseconds wait = timeout());
     bool running();
+    // Resident memory of the running process, from /proc.
+    long residentKiB() const;
+    // True while the process is blocked writing to its standard output.
+    bool blockedWritingStdout() const;
     // Everything the process wrote to standard error so far.
     std::string errors() const;
 

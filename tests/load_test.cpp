@@ -1,0 +1,128 @@
+// Floods of real input, as fast as XTest sends it: nothing lost, nothing repeated, nothing
+// out of order, and no memory kept per event.
+#include "harness/program.h"
+#include "harness/xclient.h"
+#include "harness/xvfb.h"
+
+#include <gtest/gtest.h>
+
+using namespace harness;
+using Lines = std::vector<std::string>;
+
+class Flood : public testing::Test {
+  protected:
+    Flood() : program(server().name()), x(server().name())
+    {
+        program.linesUntil("display() called...");
+        window = x.programWindow();
+        at = x.geometry(window);
+    }
+
+    // Left clicks number first to first + count - 1, at varying points, with a right click
+    // after every fifth; returns the lines they must write.
+    Lines clickFlood(int first, int count)
+    {
+        Lines expected;
+        for (int i = first; i < first + count; i++) {
+            int px = (i * 37) % 300, py = (i * 101 + 7) % 300;
+            x.queuePointer(at, px, py);
+            x.queueButton(1, true);
+            x.queueButton(1, false);
+            expected.push_back(std::to_string(px) + " " + std::to_string(py) + " -> " +
+                               std::to_string(px) + " " + std::to_string(300 - py));
+            if (i % 5 == 4) {
+                x.queueButton(3, true);
+                x.queueButton(3, false);
+            }
+        }
+        return expected;
+    }
+
+    // F12 with the pointer at (0, 0), inside the window whatever its size: its line ends
+    // what the flood wrote.
+    void marker(Lines& expected)
+    {
+        x.queuePointer(at, 0, 0);
+        x.queueKey("F12", true);
+        x.queueKey("F12", false);
+        x.sync();
+        expected.emplace_back("0 0 ");
+    }
+
+    Program program;
+    XClient x;
+    Window window = 0;
+    Geometry at;
+};
+
+TEST_F(Flood, TenThousandClicksAreEachTracedOnceInOrder)
+{
+    Lines expected = clickFlood(0, 10000);
+    marker(expected);
+    ASSERT_EQ(program.traced(expected.size()), expected);
+    EXPECT_TRUE(program.running());
+}
+
+// Xlib keeps the memory of its largest backlog of events for good, and how large a backlog a
+// flood builds depends on the scheduler. Sent in equal bursts, each answered before the next,
+// floods build the same backlog every time: what is left is the memory kept per event.
+TEST_F(Flood, MemoryStaysFlatFromOneFloodToTheNext)
+{
+    auto flood = [&] {
+        for (int burst = 0; burst < 50; burst++) {
+            Lines expected = clickFlood(burst * 200, 200);
+            marker(expected);
+            ASSERT_EQ(program.traced(expected.size()), expected);
+        }
+    };
+    // The first flood grows the event queue and Mesa's caches to what a flood needs.
+    flood();
+    const long warm = program.residentKiB();
+
+    // 60,000 more events: keeping even 20 bytes for each would break the bound.
+    flood();
+    flood();
+    EXPECT_TRUE(program.running());
+    EXPECT_LE(program.residentKiB(), warm + 1024)
+        << "resident memory after the warm-up flood: " << warm << " KiB";
+}
+
+TEST_F(Flood, TenThousandArrowKeysWriteTwentyThousandLines)
+{
+    const char* keys[] = {"Left", "Up", "Right", "Down"};
+    const char* names[] = {"left key pressed", "up key pressed", "right key pressed",
+                           "down key pressed"};
+    x.queuePointer(at, 12, 34);
+    Lines expected;
+    for (int i = 0; i < 10000; i++) {
+        x.queueKey(keys[i % 4], true);
+        x.queueKey(keys[i % 4], false);
+        expected.emplace_back("12 34 ");
+        expected.emplace_back(names[i % 4]);
+    }
+    marker(expected);
+    ASSERT_EQ(program.traced(expected.size()), expected);
+    EXPECT_TRUE(program.running());
+}
+
+TEST_F(Flood, AResizeStormEndsAtTheFinalSize)
+{
+    Lines expected;
+    for (int i = 0; i < 400; i++) {
+        x.queueResize(window, 1 + (i * 53) % 700, 1 + (i * 29) % 500);
+        expected.emplace_back("reshape() called...");
+    }
+    // The last size: 1 + (399 * 53) % 700 by 1 + (399 * 29) % 500.
+    const int width = 148, height = 72;
+    x.queuePointer(at, 10, 20);
+    x.queueButton(1, true);
+    x.queueButton(1, false);
+    expected.push_back("10 20 -> 10 " + std::to_string(height - 20));
+    marker(expected);
+    ASSERT_EQ(program.traced(expected.size()), expected);
+
+    Geometry g = x.geometry(window);
+    EXPECT_EQ(g.width, width);
+    EXPECT_EQ(g.height, height);
+    waitForScene(x, window, {{10, height - 20}});
+}

@@ -1,0 +1,150 @@
+// Where the trace goes and how the program ends when things around it go wrong: standard output
+// to a file, to a reader that stops reading, to a full device; the X server dying under it.
+#include "harness/program.h"
+#include "harness/xclient.h"
+#include "harness/xvfb.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+using namespace harness;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A file name in the temporary directory, removed when the owner goes.
+class TemporaryPath {
+  public:
+    TemporaryPath()
+    {
+        char name[] = "/tmp/glut-events-XXXXXX";
+        int fd = ::mkstemp(name);
+        if (fd < 0) {
+            throw std::runtime_error("mkstemp failed");
+        }
+        ::close(fd);
+        path_ = name;
+    }
+    ~TemporaryPath() { std::remove(path_.c_str()); }
+    TemporaryPath(const TemporaryPath&) = delete;
+    TemporaryPath& operator=(const TemporaryPath&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+Lines readLines(const std::string& path)
+{
+    std::ifstream in(path);
+    Lines lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Three clicks, an arrow key and Escape, queued at once.
+void clicksArrowEscape(XClient& x, Window w)
+{
+    Geometry at = x.geometry(w);
+    for (Point p : {Point{30, 40}, Point{150, 250}, Point{270, 40}}) {
+        x.queuePointer(at, p.x, p.y);
+        x.queueButton(1, true);
+        x.queueButton(1, false);
+    }
+    x.queuePointer(at, 12, 34);
+    x.queueKey("Up", true);
+    x.queueKey("Up", false);
+    x.queueKey("Escape", true);
+    x.queueKey("Escape", false);
+    x.sync();
+}
+
+const Lines clicksArrowEscapeTrace = {"reshape() called...", "30 40 -> 30 260", "150 250 -> 150 50",
+                                      "270 40 -> 270 260",   "12 34 ",          "up key pressed",
+                                      "escape pressed"};
+
+} // namespace
+
+TEST(Output, ToARegularFileEveryLineArrivesInOrder)
+{
+    TemporaryPath file;
+    Program program({{}, server().name(), file.path(), {}, {}});
+    XClient x(server().name());
+    clicksArrowEscape(x, x.waitForWindow("GLUT mouse and keyboard events!"));
+
+    ExitStatus status = program.wait();
+    EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
+    Lines lines = readLines(file.path());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "reshape() called...");
+    EXPECT_EQ(withoutRedraws(lines), clicksArrowEscapeTrace);
+}
+
+TEST(Output, AReaderThatStopsReadingLosesNothing)
+{
+    Program program(server().name());
+    program.linesUntil("display() called...");
+    XClient x(server().name());
+    Window w = x.programWindow();
+    Geometry at = x.geometry(w);
+
+    // Arrow keys until the pipe is full and the program waits in write(), then more while it
+    // waits: they queue up in the X server.
+    x.queuePointer(at, 12, 34);
+    int keys = 0;
+    auto deadline = Clock::now() + timeout();
+    while (!program.blockedWritingStdout()) {
+        ASSERT_LT(Clock::now(), deadline) << "the program never blocked on its full pipe";
+        for (int i = 0; i < 500; i++, keys++) {
+            x.queueKey("Right", true);
+            x.queueKey("Right", false);
+        }
+        x.sync();
+    }
+    for (int i = 0; i < 5000; i++, keys++) {
+        x.queueKey("Right", true);
+        x.queueKey("Right", false);
+    }
+    x.sync();
+    EXPECT_TRUE(program.blockedWritingStdout());
+
+    Lines expected;
+    for (int i = 0; i < keys; i++) {
+        expected.emplace_back("12 34 ");
+        expected.emplace_back("right key pressed");
+    }
+    ASSERT_EQ(program.traced(expected.size()), expected);
+    EXPECT_TRUE(program.running());
+}
+
+TEST(Output, OnAFullDeviceTheProgramKeepsAnsweringAndEscapeStillEndsIt)
+{
+    Program program({{}, server().name(), "/dev/full", {}, {}});
+    XClient x(server().name());
+    Window w = x.waitForWindow("GLUT mouse and keyboard events!");
+    for (Point p : {Point{30, 40}, Point{150, 250}, Point{270, 40}}) {
+        x.click(w, p.x, p.y);
+    }
+    waitForScene(x, w, {{30, 260}, {150, 50}, {270, 260}});
+    EXPECT_TRUE(program.running());
+
+    x.tap("Escape");
+    ExitStatus status = program.wait();
+    EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
+}
+
+TEST(ServerLoss, EndsTheProgramWithAFailureStatusAndNoHang)
+{
+    Xvfb own;
+    Program program(own.name());
+    program.linesUntil("display() called...");
+    own.kill();
+    ExitStatus status = program.wait(timeout(std::chrono::milliseconds(5000)));
+    EXPECT_FALSE(status.exited && status.code == 0) << status.describe();
+    EXPECT_TRUE(program.atEnd());
+}
