@@ -68,6 +68,10 @@ TEST_F(Flood, TenThousandClicksAreEachTracedOnceInOrder)
 // floods build the same backlog every time: what is left is the memory kept per event.
 TEST_F(Flood, MemoryStaysFlatFromOneFloodToTheNext)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer resident memory measures its quarantine of freed "
+                    "blocks, not the program";
+#endif
     auto flood = [&] {
         for (int burst = 0; burst < 50; burst++) {
             Lines expected = clickFlood(burst * 200, 200);

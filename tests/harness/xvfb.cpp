@@ -5,6 +5,7 @@
 #include "fd.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -38,7 +39,15 @@ Xvfb::Xvfb()
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    // The server is not ours to instrument: a sanitizer run's preloads stay out of it.
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) {
+            env.push_back(*e);
+        }
+    }
+    env.push_back(nullptr);
+    int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         throw std::runtime_error("cannot start Xvfb (is the xvfb package installed?)");
