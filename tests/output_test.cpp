@@ -73,7 +73,7 @@ const Lines clicksArrowEscapeTrace = {"reshape() called...", "30 40 -> 30 260", 
 TEST(Output, ToARegularFileEveryLineArrivesInOrder)
 {
     TemporaryPath file;
-    Program program({{}, server().name(), file.path(), {}, {}});
+    Program program({.display = server().name(), .stdoutPath = file.path()});
     XClient x(server().name());
     clicksArrowEscape(x, x.waitForWindow("GLUT mouse and keyboard events!"));
 
@@ -124,7 +124,7 @@ TEST(Output, AReaderThatStopsReadingLosesNothing)
 
 TEST(Output, OnAFullDeviceTheProgramKeepsAnsweringAndEscapeStillEndsIt)
 {
-    Program program({{}, server().name(), "/dev/full", {}, {}});
+    Program program({.display = server().name(), .stdoutPath = "/dev/full"});
     XClient x(server().name());
     Window w = x.waitForWindow("GLUT mouse and keyboard events!");
     for (Point p : {Point{30, 40}, Point{150, 250}, Point{270, 40}}) {

@@ -43,7 +43,7 @@ TEST(Startup, OpensItsWindowAndTracesReshapeBeforeTheFirstDisplay)
 
 TEST(Startup, DisplayOptionChoosesTheServerWithoutADisplayVariable)
 {
-    Program program({{"-display", server().name()}, std::nullopt, {}, {}, {}});
+    Program program({.args = {"-display", server().name()}});
     EXPECT_EQ(program.nextLine(), "reshape() called...");
     EXPECT_EQ(program.nextLine(), "display() called...");
     XClient x(server().name());
@@ -52,7 +52,7 @@ TEST(Startup, DisplayOptionChoosesTheServerWithoutADisplayVariable)
 
 TEST(Startup, SizeAndPositionWinOverAGeometryOption)
 {
-    Program program({{"-geometry", "120x80+10+20"}, server().name(), {}, {}, {}});
+    Program program({.args = {"-geometry", "120x80+10+20"}, .display = server().name()});
     EXPECT_EQ(program.nextLine(), "reshape() called...");
     EXPECT_EQ(program.nextLine(), "display() called...");
     XClient x(server().name());
@@ -69,7 +69,7 @@ class NoDisplay : public testing::TestWithParam<Unreachable> {};
 
 TEST_P(NoDisplay, EndsWithTheToolkitsMessageAndWritesNothing)
 {
-    Program program({GetParam().args, GetParam().displayVariable, {}, {}, {}});
+    Program program({.args = GetParam().args, .display = GetParam().displayVariable});
     ExitStatus status = program.wait();
     EXPECT_TRUE(status.exited) << status.describe();
     EXPECT_NE(status.code, 0);

@@ -104,12 +104,11 @@ TEST(Valgrind, ASessionHasNoErrorOrLeakInTheProgramsCode)
     char xmlPath[] = "/tmp/glut-events-valgrind-XXXXXX";
     ::close(::mkstemp(xmlPath));
     const auto slow = timeout(std::chrono::milliseconds(180000));
-    Program program({{},
-                     server().name(),
-                     {},
-                     {"GALLIUM_DRIVER=softpipe"},
-                     {"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=all",
-                      "--xml=yes", std::string("--xml-file=") + xmlPath}});
+    Program program(
+        {.display = server().name(),
+         .env = {"GALLIUM_DRIVER=softpipe"},
+         .wrapper = {"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=all",
+                     "--xml=yes", std::string("--xml-file=") + xmlPath}});
     program.linesUntil("display() called...", slow);
     XClient x(server().name());
     Window w = x.programWindow();

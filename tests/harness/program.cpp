@@ -10,7 +10,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,7 +30,7 @@ std::string ExitStatus::describe() const
            ")";
 }
 
-Program::Program(const std::string& display) : Program(Options{{}, display, {}, {}, {}}) {}
+Program::Program(const std::string& display) : Program(Options{.display = display}) {}
 
 Program::Program(Options options)
 {
@@ -71,7 +73,7 @@ Program::Program(Options options)
     env.insert(env.end(), options.env.begin(), options.env.end());
 
     std::vector<std::string> args = options.wrapper;
-    args.emplace_back(GLUT_EVENTS_PROGRAM);
+    args.push_back(options.executable.empty() ? GLUT_EVENTS_PROGRAM : options.executable);
     args.insert(args.end(), options.args.begin(), options.args.end());
 
     auto pointers = [](std::vector<std::string>& strings) {
@@ -181,18 +183,47 @@ std::vector<std::string> Program::traced(size_t n, milliseconds wait)
     return lines;
 }
 
-long Program::residentKiB() const
+namespace {
+
+long statusField(pid_t pid, const std::string& name)
 {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string key; status >> key;) {
-        if (key == "VmRSS:") {
+        if (key == name + ":") {
             long kib = 0;
             status >> kib;
             return kib;
         }
         status.ignore(1 << 20, '\n');
     }
-    throw std::runtime_error("no VmRSS for the program");
+    throw std::runtime_error("no " + name + " for the program");
+}
+
+} // namespace
+
+long Program::residentKiB() const
+{
+    return statusField(pid_, "VmRSS");
+}
+
+long Program::peakResidentKiB() const
+{
+    return statusField(pid_, "VmHWM");
+}
+
+std::chrono::microseconds Program::cpuTime() const
+{
+    // Fields 14 and 15 of /proc/PID/stat, after the parenthesised command name.
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; i++) {
+        rest >> field;
+    }
+    long user = 0, system = 0;
+    rest >> user >> system;
+    return std::chrono::microseconds((user + system) * 1000000 / ::sysconf(_SC_CLK_TCK));
 }
 
 bool Program::blockedWritingStdout() const

@@ -22,15 +22,17 @@ struct ExitStatus {
 class Program {
   public:
     struct Options {
-        std::vector<std::string> args;
+        std::vector<std::string> args = {};
         // DISPLAY for the child; nullopt leaves DISPLAY out of its environment.
-        std::optional<std::string> display;
+        std::optional<std::string> display = {};
         // Empty: standard output on a pipe that this object reads. Else a file to write to.
-        std::string stdoutPath;
+        std::string stdoutPath = {};
         // Extra NAME=VALUE entries for the child's environment.
-        std::vector<std::string> env;
+        std::vector<std::string> env = {};
         // Run through this command and its arguments (a wrapper such as valgrind).
-        std::vector<std::string> wrapper;
+        std::vector<std::string> wrapper = {};
+        // Another program to run in its place (a benchmark's baseline); empty: glut-events.
+        std::string executable = {};
     };
 
     // Starts the built program on the given display with no arguments.
@@ -56,8 +58,11 @@ class Program {
     // Waits for the process to end; throws if it does not end in time.
     ExitStatus wait(milliseconds wait = timeout());
     bool running();
-    // Resident memory of the running process, from /proc.
+    // Resident memory of the running process and its peak so far, from /proc.
     long residentKiB() const;
+    long peakResidentKiB() const;
+    // CPU time, user and system, that the process has used so far.
+    std::chrono::microseconds cpuTime() const;
     // True while the process is blocked writing to its standard output.
     bool blockedWritingStdout() const;
     // Everything the process wrote to standard error so far.

@@ -50,6 +50,11 @@ void XClient::sync()
     XSync(dpy_, False);
 }
 
+void XClient::flush()
+{
+    XFlush(dpy_);
+}
+
 std::string XClient::title(Window w)
 {
     char* name = nullptr;

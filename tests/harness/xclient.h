@@ -35,6 +35,8 @@ class XClient {
 
     // A round trip: every request sent so far has been processed by the server.
     void sync();
+    // Sends every queued request without waiting for the server.
+    void flush();
 
     // The top-level window with exactly this title; throws if there is none.
     Window findWindow(const std::string& title);
