@@ -78,8 +78,8 @@ int main()
     Window root = DefaultRootWindow(dpy);
     XSetWindowAttributes wa{};
     wa.colormap = XCreateColormap(dpy, root, visual->visual, AllocNone);
-    wa.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                    KeyPressMask;
+    wa.event_mask =
+        ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask;
     Window w = XCreateWindow(dpy, root, 100, 100, 300, 300, 0, visual->depth, InputOutput,
                              visual->visual, CWColormap | CWEventMask, &wa);
     XStoreName(dpy, w, "GLUT mouse and keyboard events!");
@@ -119,8 +119,7 @@ int main()
             case KeyPress: {
                 char text[8];
                 KeySym sym;
-                if (XLookupString(&e.xkey, text, sizeof text, &sym, nullptr) > 0 &&
-                    text[0] == 27) {
+                if (XLookupString(&e.xkey, text, sizeof text, &sym, nullptr) > 0 && text[0] == 27) {
                     std::cout << "escape pressed" << std::endl;
                     std::exit(0);
                 }
