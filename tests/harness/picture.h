@@ -25,6 +25,7 @@ class Image {
     // Pixels top row first, as X delivers them; windowHeight is the whole window's height.
     Image(int width, int height, std::vector<Rgb> topDownPixels, int windowHeight = -1);
     int width() const { return width_; }
+    int visibleHeight() const { return height_; }
     int windowHeight() const { return windowHeight_; }
     bool contains(int x, int y) const
     {

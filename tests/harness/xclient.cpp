@@ -258,6 +258,12 @@ void XClient::tap(const std::string& name)
     key(name, false);
 }
 
+void XClient::focus(Window w)
+{
+    XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
+    sync();
+}
+
 void XClient::resize(Window w, int width, int height)
 {
     queueResize(w, width, height);

@@ -68,7 +68,9 @@ class XClient {
     void queueKey(const std::string& name, bool down);
     void queueResize(Window w, int width, int height);
 
-    // What a window manager does: resize the window, ask it to close.
+    // What a window manager does: give the window the keyboard focus, resize it, ask it to
+    // close.
+    void focus(Window w);
     void resize(Window w, int width, int height);
     void closeLikeWindowManager(Window w);
 

@@ -1,0 +1,254 @@
+// glut-events-replay: plays a script of events to glut-events, on a private X server or on
+// --display NAME, and prints the program's trace with each event shown, as "# EVENT", above
+// the lines it caused. After every event it waits until the program has answered it.
+//   glut-events-replay [--display NAME] [--program PATH] SCRIPT
+#include "harness/program.h"
+#include "harness/xclient.h"
+#include "harness/xvfb.h"
+#include "png.h"
+#include "script.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+using harness::Program;
+using harness::XClient;
+
+namespace {
+
+// Prints the program's lines as they are read, marked apart from the annotations.
+void show(const std::vector<std::string>& lines)
+{
+    for (const auto& l : lines) {
+        std::cout << l << '\n';
+    }
+    std::cout.flush();
+}
+
+// The program that drives the window: this one's state between events.
+class Session {
+  public:
+    Session(Program& program, XClient& x) : program_(program), x_(x)
+    {
+        show(program_.linesUntil("display() called..."));
+        show({"display() called..."});
+        window_ = x_.programWindow();
+        // Keys reach the window wherever the pointer is, as under a window manager; that lets
+        // a marker key be pressed just outside the window, where no script event happens.
+        x_.focus(window_);
+        x_.movePointer(window_, pointerX_, pointerY_);
+        // The first exposure may be answered by a late redraw: two markers see it through.
+        marker();
+        marker();
+    }
+
+    bool ended() const { return ended_; }
+
+    void run(const replay::Command& c)
+    {
+        using replay::Command;
+        switch (c.kind) {
+        case Command::Click:
+            move(c.x, c.y, c.text);
+            button(c.button, true);
+            button(c.button, false);
+            break;
+        case Command::Press:
+        case Command::Release:
+            move(c.x, c.y, c.text);
+            button(c.button, c.kind == Command::Press);
+            break;
+        case Command::Wheel:
+            button(c.button, true);
+            button(c.button, false);
+            break;
+        case Command::Key:
+            key(c.argument);
+            break;
+        case Command::Type:
+            for (char ch : c.argument) {
+                type(ch);
+            }
+            marker();
+            break;
+        case Command::Resize: {
+            harness::Geometry g = x_.geometry(window_);
+            x_.resize(window_, c.x, c.y);
+            if (g.width != c.x || g.height != c.y) {
+                show(program_.linesUntil("reshape() called..."));
+                show({"reshape() called..."});
+            }
+            marker();
+            marker();
+            break;
+        }
+        case Command::Shot: {
+            harness::Image image = x_.capture(window_);
+            replay::writePng(image, c.argument);
+            std::cout << "# wrote " << c.argument << " (" << image.width() << " x "
+                      << image.visibleHeight() << ")" << std::endl;
+            break;
+        }
+        }
+    }
+
+  private:
+    void move(int x, int y, const std::string& text)
+    {
+        harness::Geometry g = x_.geometry(window_);
+        if (x >= g.width || y >= g.height) {
+            throw std::runtime_error("\"" + text + "\" is outside the window, which is " +
+                                     std::to_string(g.width) + " x " + std::to_string(g.height));
+        }
+        pointerX_ = x;
+        pointerY_ = y;
+        x_.movePointer(window_, x, y);
+    }
+
+    // Every button event asks for a redraw; waiting for it keeps the next event apart.
+    void button(unsigned int number, bool down)
+    {
+        x_.button(number, down);
+        show(program_.linesUntil("display() called..."));
+        show({"display() called..."});
+    }
+
+    void key(const std::string& name)
+    {
+        x_.tap(name);
+        if (name == "Escape") {
+            finish();
+            return;
+        }
+        marker();
+    }
+
+    void type(char ch)
+    {
+        auto sym = static_cast<unsigned char>(ch);
+        std::string name = ch == ' ' ? "space" : XKeysymToString(sym);
+        // Capitals and most punctuation need Shift, as they do at a keyboard.
+        bool shift = std::isupper(sym) || std::strchr("~!@#$%^&*()_+{}|:\"<>?", ch);
+        if (shift) {
+            x_.key("Shift_L", true);
+        }
+        x_.tap(name);
+        if (shift) {
+            x_.key("Shift_L", false);
+        }
+    }
+
+    // F12 with the pointer just outside the window's top-left corner: its line, "-1 -1 ", is
+    // one that no script event can cause, and it comes after everything before it.
+    void marker()
+    {
+        x_.movePointer(window_, -1, -1);
+        x_.tap("F12");
+        show(program_.linesUntil("-1 -1 "));
+        x_.movePointer(window_, pointerX_, pointerY_);
+    }
+
+    void finish()
+    {
+        while (!program_.atEnd()) {
+            show({program_.nextLine()});
+        }
+        ended_ = true;
+    }
+
+    Program& program_;
+    XClient& x_;
+    harness::Window window_ = 0;
+    int pointerX_ = 150, pointerY_ = 150;
+    bool ended_ = false;
+};
+
+std::string besideThisProgram(const std::string& name)
+{
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : "";
+    return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+int usage(const char* self)
+{
+    std::cerr << "usage: " << self << " [--display NAME] [--program PATH] SCRIPT\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string display, programPath = besideThisProgram("glut-events"), scriptPath;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if ((arg == "--display" || arg == "--program") && i + 1 < argc) {
+            (arg == "--display" ? display : programPath) = argv[++i];
+        } else if (scriptPath.empty() && !arg.empty() && arg[0] != '-') {
+            scriptPath = arg;
+        } else {
+            return usage(argv[0]);
+        }
+    }
+    if (scriptPath.empty()) {
+        return usage(argv[0]);
+    }
+
+    std::vector<replay::Command> script;
+    try {
+        std::ifstream in(scriptPath);
+        if (!in) {
+            throw replay::ScriptError(scriptPath + ": cannot read the script");
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        script = replay::parse(text.str(), scriptPath);
+    } catch (const replay::ScriptError& e) {
+        std::cerr << e.what() << "\n";
+        return 2;
+    }
+
+    std::optional<harness::Xvfb> server;
+    std::optional<Program> program;
+    try {
+        if (display.empty()) {
+            server.emplace();
+            display = server->name();
+        }
+        program.emplace(Program::Options{.display = display, .executable = programPath});
+        XClient x(display);
+        std::cout << "# start" << std::endl;
+        Session session(*program, x);
+        for (const replay::Command& c : script) {
+            if (session.ended()) {
+                std::cout << "# the program has ended; the rest of the script is not played"
+                          << std::endl;
+                break;
+            }
+            std::cout << "# " << c.text << std::endl;
+            session.run(c);
+        }
+        if (session.ended()) {
+            harness::ExitStatus status = program->wait();
+            std::cout << "# the program ended with " << status.describe() << std::endl;
+            return status.exited && status.code == 0 ? 0 : 1;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "glut-events-replay: " << e.what() << "\n";
+        if (program && !program->running()) {
+            std::cerr << "glut-events ended with " << program->wait().describe() << "\n"
+                      << program->errors();
+        }
+        return 1;
+    }
+}
