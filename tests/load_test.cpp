@@ -68,7 +68,7 @@ TEST_F(Flood, TenThousandClicksAreEachTracedOnceInOrder)
 // floods build the same backlog every time: what is left is the memory kept per event.
 TEST_F(Flood, MemoryStaysFlatFromOneFloodToTheNext)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef GLUT_EVENTS_SANITIZE
     GTEST_SKIP() << "under AddressSanitizer resident memory measures its quarantine of freed "
                     "blocks, not the program";
 #endif

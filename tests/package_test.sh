@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The .deb, installed into a scratch root: its dependencies are computed, it holds the program,
+# the replay tool and the man page, and the installed tool runs the installed program.
+#   package_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1 source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in libglut libglu1 libx11 libxtst libpng libstdc++ 'libgl1\|libopengl0'; do
+    grep -q "$library" <<<"$depends" || { echo "no $library in Depends"; exit 1; }
+done
+
+dpkg -x "$deb" "$work/root"
+for file in usr/bin/glut-events usr/bin/glut-events-replay usr/share/man/man1/glut-events.1; do
+    [ -f "$work/root/$file" ] || { echo "the package has no $file"; exit 1; }
+done
+
+cat >"$work/script.txt" <<'SCRIPT'
+click 10 20
+key Up
+key Escape
+SCRIPT
+"$work/root/usr/bin/glut-events-replay" "$work/script.txt" | grep -v '^display() called' >"$work/trace"
+cat "$work/trace"
+diff -u - "$work/trace" <<'TRACE'
+# start
+reshape() called...
+# click 10 20
+10 20 -> 10 280
+# key Up
+10 20 
+up key pressed
+# key Escape
+escape pressed
+# the program ended with exit status 0
+TRACE

@@ -1,0 +1,169 @@
+// The replay tool, run as a user runs it: a script with every command gives the expected
+// annotated trace and a PNG that shows the dots; a malformed script is refused before
+// anything runs.
+#include "harness/picture.h"
+#include "harness/program.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+using namespace harness;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A scratch directory for one test, removed with everything in it.
+class ScratchDirectory {
+  public:
+    ScratchDirectory()
+    {
+        char name[] = "/tmp/glut-events-replay-XXXXXX";
+        if (!::mkdtemp(name)) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = name;
+    }
+    ~ScratchDirectory() { std::filesystem::remove_all(path_); }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    std::string file(const std::string& name, const std::string& content = "") const
+    {
+        std::string p = path_ + "/" + name;
+        if (!content.empty()) {
+            std::ofstream(p) << content;
+        }
+        return p;
+    }
+
+  private:
+    std::string path_;
+};
+
+// Runs the replay tool on a script; it starts its own X server.
+struct Replay {
+    explicit Replay(const std::string& script)
+        : process({.args = {script}, .executable = GLUT_EVENTS_REPLAY})
+    {
+        while (!process.atEnd()) {
+            lines.push_back(process.nextLine());
+        }
+        status = process.wait();
+    }
+    Program process;
+    Lines lines;
+    ExitStatus status;
+};
+
+Image readPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        throw std::runtime_error("cannot read " + path + ": " + image.message);
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<Rgb> pixels(image.width * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        throw std::runtime_error("cannot decode " + path + ": " + image.message);
+    }
+    return Image(static_cast<int>(image.width), static_cast<int>(image.height), pixels);
+}
+
+} // namespace
+
+TEST(Replay, EveryCommandShowsTheTraceItCaused)
+{
+    ScratchDirectory dir;
+    std::string shot = dir.file("three.png");
+    std::string script = dir.file("all.txt", "# every command\n"
+                                             "click 40 250\n"
+                                             "press left 100 60\n"
+                                             "release left 100 60\n"
+                                             "click 160 200\n"
+                                             "shot " +
+                                                 shot +
+                                                 "\n"
+                                                 "mclick 10 10\n"
+                                                 "wheel down\n"
+                                                 "key Down\n"
+                                                 "key F5\n"
+                                                 "type Hi!\n"
+                                                 "resize 200 100\n"
+                                                 "rclick 5 5\n"
+                                                 "\n"
+                                                 "  click 20 30\n"
+                                                 "press 2 1 1\n"
+                                                 "release middle 1 1\n"
+                                                 "key Escape\n");
+    Replay replay(script);
+    EXPECT_TRUE(replay.status.exited && replay.status.code == 0) << replay.status.describe() << "\n"
+                                                                 << replay.process.errors();
+
+    // Every button event is answered by exactly one redraw: they are awaited one by one.
+    const std::string redraw = "display() called...";
+    const Lines expected = {
+        "# start", "reshape() called...", redraw, "# click 40 250", "40 250 -> 40 50", redraw,
+        redraw, "# press left 100 60", "100 60 -> 100 240", redraw, "# release left 100 60", redraw,
+        "# click 160 200", "160 200 -> 160 100", redraw, redraw, "# shot " + shot,
+        "# wrote " + shot + " (300 x 300)", "# mclick 10 10", redraw, redraw, "# wheel down",
+        redraw, redraw, "# key Down", "10 10 ", "down key pressed", "# key F5", "10 10 ",
+        // Shift for the capital and for "!", as at a keyboard.
+        "# type Hi!", "10 10 ", "10 10 ", "# resize 200 100", "reshape() called..."};
+    ASSERT_GE(replay.lines.size(), expected.size());
+    EXPECT_EQ(
+        Lines(replay.lines.begin(), replay.lines.begin() + static_cast<long>(expected.size())),
+        expected);
+    // After the resize, the window is exposed again: its redraws are not counted.
+    Lines rest = withoutRedraws(
+        Lines(replay.lines.begin() + static_cast<long>(expected.size()), replay.lines.end()));
+    EXPECT_EQ(rest, (Lines{"# rclick 5 5", "# click 20 30", "20 30 -> 20 70", "# press 2 1 1",
+                           "# release middle 1 1", "# key Escape", "escape pressed",
+                           "# the program ended with exit status 0"}));
+
+    Image picture = readPng(shot);
+    EXPECT_EQ(sceneProblems(picture, {{40, 50}, {100, 240}, {160, 100}}), "");
+}
+
+struct Malformed {
+    const char* name;
+    const char* line;
+};
+
+class BadScript : public testing::TestWithParam<Malformed> {};
+
+TEST_P(BadScript, IsRefusedWithItsLineNumberAndNothingRuns)
+{
+    ScratchDirectory dir;
+    std::string script = dir.file("bad.txt", std::string("click 10 10\n# fine so far\n") +
+                                                 GetParam().line + "\nkey Escape\n");
+    Program replay({.args = {script}, .executable = GLUT_EVENTS_REPLAY});
+    ExitStatus status = replay.wait();
+    EXPECT_TRUE(status.exited && status.code == 2) << status.describe();
+    EXPECT_TRUE(replay.atEnd());
+    EXPECT_TRUE(replay.trace().empty()) << replay.traceText();
+    EXPECT_EQ(replay.errors().rfind(script + ":3: expected ", 0), 0u) << replay.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, BadScript,
+    testing::Values(
+        Malformed{"UnknownCommand", "jump 1 2"}, Malformed{"MissingCoordinate", "click 10"},
+        Malformed{"NegativeCoordinate", "click -1 5"}, Malformed{"NotANumber", "rclick ten 5"},
+        Malformed{"UnknownButton", "press thumb 1 1"}, Malformed{"UnknownKey", "key NoSuchKey"},
+        Malformed{"WheelSideways", "wheel left"}, Malformed{"ZeroSize", "resize 0 10"},
+        Malformed{"ShotNotPng", "shot picture.jpg"}, Malformed{"EmptyType", "type"}),
+    [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
+{
+    ScratchDirectory dir;
+    std::string script = dir.file("one.txt", "click 10 10\n");
+    Program replay({.args = {"--program", "/bin/false", script}, .executable = GLUT_EVENTS_REPLAY});
+    ExitStatus status = replay.wait();
+    EXPECT_TRUE(status.exited && status.code == 1) << status.describe();
+    EXPECT_NE(replay.errors().find("exit status 1"), std::string::npos) << replay.errors();
+}
