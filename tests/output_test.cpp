@@ -15,28 +15,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// A file name in the temporary directory, removed when the owner goes.
-class TemporaryPath {
-  public:
-    TemporaryPath()
-    {
-        char name[] = "/tmp/glut-events-XXXXXX";
-        int fd = ::mkstemp(name);
-        if (fd < 0) {
-            throw std::runtime_error("mkstemp failed");
-        }
-        ::close(fd);
-        path_ = name;
-    }
-    ~TemporaryPath() { std::remove(path_.c_str()); }
-    TemporaryPath(const TemporaryPath&) = delete;
-    TemporaryPath& operator=(const TemporaryPath&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 Lines readLines(const std::string& path)
 {
     std::ifstream in(path);
@@ -72,14 +50,15 @@ const Lines clicksArrowEscapeTrace = {"reshape() called...", "30 40 -> 30 260", 
 
 TEST(Output, ToARegularFileEveryLineArrivesInOrder)
 {
-    TemporaryPath file;
-    Program program({.display = server().name(), .stdoutPath = file.path()});
+    ScratchDirectory dir;
+    const std::string trace = dir.file("trace.txt");
+    Program program({.display = server().name(), .stdoutPath = trace});
     XClient x(server().name());
     clicksArrowEscape(x, x.waitForWindow("GLUT mouse and keyboard events!"));
 
     ExitStatus status = program.wait();
     EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
-    Lines lines = readLines(file.path());
+    Lines lines = readLines(trace);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "reshape() called...");
     EXPECT_EQ(withoutRedraws(lines), clicksArrowEscapeTrace);

@@ -5,7 +5,6 @@
 #include "harness/program.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -15,33 +14,6 @@ using namespace harness;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-// A scratch directory for one test, removed with everything in it.
-class ScratchDirectory {
-  public:
-    ScratchDirectory()
-    {
-        char name[] = "/tmp/glut-events-replay-XXXXXX";
-        if (!::mkdtemp(name)) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = name;
-    }
-    ~ScratchDirectory() { std::filesystem::remove_all(path_); }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    std::string file(const std::string& name, const std::string& content = "") const
-    {
-        std::string p = path_ + "/" + name;
-        if (!content.empty()) {
-            std::ofstream(p) << content;
-        }
-        return p;
-    }
-
-  private:
-    std::string path_;
-};
 
 // Runs the replay tool on a script; it starts its own X server.
 struct Replay {

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <stdexcept>
 
@@ -43,6 +45,30 @@ std::string readAll(int fd)
         text.append(buf, static_cast<size_t>(n));
     }
     return text;
+}
+
+ScratchDirectory::ScratchDirectory()
+{
+    char name[] = "/tmp/glut-events-XXXXXX";
+    if (!::mkdtemp(name)) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = name;
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::file(const std::string& name, const std::string& content) const
+{
+    std::string path = path_ + "/" + name;
+    if (!content.empty()) {
+        std::ofstream(path) << content;
+    }
+    return path;
 }
 
 } // namespace harness

@@ -50,4 +50,18 @@ bool waitReadable(int fd, Clock::time_point deadline);
 // The whole content of a regular file, read from its start whatever the fd's offset.
 std::string readAll(int fd);
 
+// Owns a fresh directory under /tmp; removes it, with everything in it, on destruction.
+class ScratchDirectory {
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    // The path of a file in the directory, written with `content` unless that is empty.
+    std::string file(const std::string& name, const std::string& content = "") const;
+
+  private:
+    std::string path_;
+};
+
 } // namespace harness
