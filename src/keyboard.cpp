@@ -17,6 +17,7 @@ void keyboard(unsigned char key, int /*x*/, int /*y*/)
 
 void special(int key, int x, int y)
 {
+    // Every special key reports the pointer; the line ends with a blank.
     std::cout << x << " " << y << " " << std::endl;
     switch (key) {
     case GLUT_KEY_LEFT:

@@ -14,6 +14,7 @@ void mouse(int button, int state, int x, int y)
         // edge, just as x is its left edge: the dot lands on the pixel's top-left corner.
         pointY[pointCount] = windowHeight - y;
         pointCount++;
+        // Where the toolkit reported the press, then where it is stored: one line.
         std::cout << x << " " << y << " -> ";
         std::cout << x << " " << windowHeight - y << std::endl;
     } else if (button == GLUT_RIGHT_BUTTON && state == GLUT_DOWN) {

@@ -5,6 +5,9 @@
 
 #include <iostream>
 
+// Every trace line ends with std::endl, which also flushes: a terminal or a pipe sees each line
+// the moment its callback runs, not when a buffer happens to fill.
+
 void reshape(int width, int height)
 {
     std::cout << "reshape() called..." << std::endl;
