@@ -18,34 +18,36 @@ TEST_P(Keys, WriteExactlyTheirLinesAndNeverRedraw)
 
 const Lines position = {"123 45 "};
 
+std::string keysymName(const testing::TestParamInfo<Key>& info)
+{
+    return info.param.keysym;
+}
+
 INSTANTIATE_TEST_SUITE_P(Arrows, Keys,
                          testing::Values(Key{"Left", {"123 45 ", "left key pressed"}},
                                          Key{"Up", {"123 45 ", "up key pressed"}},
                                          Key{"Right", {"123 45 ", "right key pressed"}},
                                          Key{"Down", {"123 45 ", "down key pressed"}}),
-                         [](const testing::TestParamInfo<Key>& info) {
-                             return std::string(info.param.keysym);
-                         });
+                         keysymName);
 
 // Keys with no character: the toolkit's other special keys, modifiers pressed alone, keypad
 // Delete. Each writes the position line and nothing else.
-INSTANTIATE_TEST_SUITE_P(
-    PositionOnly, Keys,
-    testing::Values(Key{"F1", position}, Key{"F5", position}, Key{"F11", position},
-                    Key{"Home", position}, Key{"End", position}, Key{"Prior", position},
-                    Key{"Next", position}, Key{"Insert", position}, Key{"Shift_L", position},
-                    Key{"Shift_R", position}, Key{"Control_L", position}, Key{"Alt_L", position},
-                    Key{"Super_L", position}, Key{"KP_Delete", position}),
-    [](const testing::TestParamInfo<Key>& info) { return std::string(info.param.keysym); });
+INSTANTIATE_TEST_SUITE_P(PositionOnly, Keys,
+                         testing::Values(Key{"F1", position}, Key{"F5", position},
+                                         Key{"F11", position}, Key{"Home", position},
+                                         Key{"End", position}, Key{"Prior", position},
+                                         Key{"Next", position}, Key{"Insert", position},
+                                         Key{"Shift_L", position}, Key{"Shift_R", position},
+                                         Key{"Control_L", position}, Key{"Alt_L", position},
+                                         Key{"Super_L", position}, Key{"KP_Delete", position}),
+                         keysymName);
 
 // Keys that produce characters: only Escape does anything.
 INSTANTIATE_TEST_SUITE_P(Characters, Keys,
                          testing::Values(Key{"a", {}}, Key{"q", {}}, Key{"7", {}}, Key{"space", {}},
                                          Key{"Return", {}}, Key{"Delete", {}}, Key{"BackSpace", {}},
                                          Key{"Tab", {}}),
-                         [](const testing::TestParamInfo<Key>& info) {
-                             return std::string(info.param.keysym);
-                         });
+                         keysymName);
 
 using Ending = Session;
 
