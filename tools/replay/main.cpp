@@ -245,7 +245,8 @@ int main(int argc, char** argv)
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "glut-events-replay: " << e.what() << "\n";
-        if (program && !program->running()) {
+        // Once its output has ended, the program is ending too (it may not be reaped yet).
+        if (program && program->atEnd(std::chrono::milliseconds(0))) {
             std::cerr << "glut-events ended with " << program->wait().describe() << "\n"
                       << program->errors();
         }
