@@ -101,9 +101,7 @@ Figures measure(const std::string& executable, const Settings& s)
     auto floodStart = Clock::now();
     for (int i = 0; i < s.flood; i++) {
         int px = (i * 37) % 300, py = (i * 101 + 7) % 300;
-        x.queuePointer(at, px, py);
-        x.queueButton(1, true);
-        x.queueButton(1, false);
+        x.queueClick(at, px, py);
         expected.push_back(clickLine(px, py));
         if (i % 5 == 4) {
             x.queueButton(3, true);

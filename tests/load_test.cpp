@@ -25,9 +25,7 @@ class Flood : public testing::Test {
         Lines expected;
         for (int i = first; i < first + count; i++) {
             int px = (i * 37) % 300, py = (i * 101 + 7) % 300;
-            x.queuePointer(at, px, py);
-            x.queueButton(1, true);
-            x.queueButton(1, false);
+            x.queueClick(at, px, py);
             expected.push_back(std::to_string(px) + " " + std::to_string(py) + " -> " +
                                std::to_string(px) + " " + std::to_string(300 - py));
             if (i % 5 == 4) {
@@ -43,8 +41,7 @@ class Flood : public testing::Test {
     void marker(Lines& expected)
     {
         x.queuePointer(at, 0, 0);
-        x.queueKey("F12", true);
-        x.queueKey("F12", false);
+        x.queueTap("F12");
         x.sync();
         expected.emplace_back("0 0 ");
     }
@@ -99,8 +96,7 @@ TEST_F(Flood, TenThousandArrowKeysWriteTwentyThousandLines)
     x.queuePointer(at, 12, 34);
     Lines expected;
     for (int i = 0; i < 10000; i++) {
-        x.queueKey(keys[i % 4], true);
-        x.queueKey(keys[i % 4], false);
+        x.queueTap(keys[i % 4]);
         expected.emplace_back("12 34 ");
         expected.emplace_back(names[i % 4]);
     }
@@ -118,9 +114,7 @@ TEST_F(Flood, AResizeStormEndsAtTheFinalSize)
     }
     // The last size: 1 + (399 * 53) % 700 by 1 + (399 * 29) % 500.
     const int width = 148, height = 72;
-    x.queuePointer(at, 10, 20);
-    x.queueButton(1, true);
-    x.queueButton(1, false);
+    x.queueClick(at, 10, 20);
     expected.push_back("10 20 -> 10 " + std::to_string(height - 20));
     marker(expected);
     ASSERT_EQ(program.traced(expected.size()), expected);

@@ -30,15 +30,11 @@ void clicksArrowEscape(XClient& x, Window w)
 {
     Geometry at = x.geometry(w);
     for (Point p : {Point{30, 40}, Point{150, 250}, Point{270, 40}}) {
-        x.queuePointer(at, p.x, p.y);
-        x.queueButton(1, true);
-        x.queueButton(1, false);
+        x.queueClick(at, p.x, p.y);
     }
     x.queuePointer(at, 12, 34);
-    x.queueKey("Up", true);
-    x.queueKey("Up", false);
-    x.queueKey("Escape", true);
-    x.queueKey("Escape", false);
+    x.queueTap("Up");
+    x.queueTap("Escape");
     x.sync();
 }
 
@@ -80,14 +76,12 @@ TEST(Output, AReaderThatStopsReadingLosesNothing)
     while (!program.blockedWritingStdout()) {
         ASSERT_LT(Clock::now(), deadline) << "the program never blocked on its full pipe";
         for (int i = 0; i < 500; i++, keys++) {
-            x.queueKey("Right", true);
-            x.queueKey("Right", false);
+            x.queueTap("Right");
         }
         x.sync();
     }
     for (int i = 0; i < 5000; i++, keys++) {
-        x.queueKey("Right", true);
-        x.queueKey("Right", false);
+        x.queueTap("Right");
     }
     x.sync();
     EXPECT_TRUE(program.blockedWritingStdout());

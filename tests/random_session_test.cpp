@@ -34,13 +34,11 @@ void play(XClient& x, Window w, const std::vector<model::Event>& session)
         if (e.kind == model::Event::Press || e.kind == model::Event::Release) {
             x.queueButton(e.button, e.kind == model::Event::Press);
         } else {
-            x.queueKey(e.key, true);
-            x.queueKey(e.key, false);
+            x.queueTap(e.key);
         }
     }
     x.queuePointer(at, 0, 0);
-    x.queueKey("F12", true);
-    x.queueKey("F12", false);
+    x.queueTap("F12");
     x.sync();
 }
 

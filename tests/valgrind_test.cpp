@@ -114,25 +114,17 @@ TEST(Valgrind, ASessionHasNoErrorOrLeakInTheProgramsCode)
     Window w = x.programWindow();
     Geometry at = x.geometry(w);
     for (Point p : {Point{30, 40}, Point{150, 250}, Point{270, 40}}) {
-        x.queuePointer(at, p.x, p.y);
-        x.queueButton(1, true);
-        x.queueButton(1, false);
+        x.queueClick(at, p.x, p.y);
     }
     x.queueButton(3, true);
     x.queueButton(3, false);
     x.queuePointer(at, 12, 34);
-    x.queueKey("Left", true);
-    x.queueKey("Left", false);
-    x.queueKey("F3", true);
-    x.queueKey("F3", false);
-    x.queueKey("a", true);
-    x.queueKey("a", false);
+    x.queueTap("Left");
+    x.queueTap("F3");
+    x.queueTap("a");
     x.queueResize(w, 200, 100);
-    x.queuePointer(at, 10, 20);
-    x.queueButton(1, true);
-    x.queueButton(1, false);
-    x.queueKey("Escape", true);
-    x.queueKey("Escape", false);
+    x.queueClick(at, 10, 20);
+    x.queueTap("Escape");
     x.sync();
 
     const Lines expected = {"30 40 -> 30 260",     "150 250 -> 150 50",

@@ -144,18 +144,22 @@ std::string Program::nextLine(milliseconds wait)
     }
 }
 
+std::string Program::nextLineBy(Clock::time_point deadline, const std::string& context)
+{
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    try {
+        return nextLine(std::max(left, milliseconds(0)));
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(context + ": " + e.what());
+    }
+}
+
 std::vector<std::string> Program::linesUntil(const std::string& line, milliseconds wait)
 {
     auto deadline = Clock::now() + wait;
     std::vector<std::string> before;
     for (;;) {
-        auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        std::string next;
-        try {
-            next = nextLine(std::max(left, milliseconds(0)));
-        } catch (const std::runtime_error& e) {
-            throw std::runtime_error("while waiting for \"" + line + "\": " + e.what());
-        }
+        std::string next = nextLineBy(deadline, "while waiting for \"" + line + "\"");
         if (next == line) {
             return before;
         }
@@ -168,14 +172,8 @@ std::vector<std::string> Program::traced(size_t n, milliseconds wait)
     auto deadline = Clock::now() + wait;
     std::vector<std::string> lines;
     while (lines.size() < n) {
-        auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        std::string line;
-        try {
-            line = nextLine(std::max(left, milliseconds(0)));
-        } catch (const std::runtime_error& e) {
-            throw std::runtime_error("after " + std::to_string(lines.size()) + " of " +
-                                     std::to_string(n) + " traced lines: " + e.what());
-        }
+        std::string line = nextLineBy(deadline, "after " + std::to_string(lines.size()) + " of " +
+                                                    std::to_string(n) + " traced lines");
         if (line != "display() called...") {
             lines.push_back(line);
         }

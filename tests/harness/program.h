@@ -73,6 +73,8 @@ class Program {
 
   private:
     bool fill(Clock::time_point deadline);
+    // nextLine() by a deadline; a failure names `context`.
+    std::string nextLineBy(Clock::time_point deadline, const std::string& context);
     bool reap();
 
     pid_t pid_ = -1;

@@ -80,6 +80,17 @@ Window XClient::findWindow(const std::string& wanted)
     throw std::runtime_error("no window titled \"" + wanted + "\"");
 }
 
+void XClient::nextEvent(Clock::time_point deadline, const std::string& failure)
+{
+    while (XPending(dpy_) == 0) {
+        if (!waitReadable(ConnectionNumber(dpy_), deadline)) {
+            throw std::runtime_error(failure);
+        }
+    }
+    XEvent e;
+    XNextEvent(dpy_, &e);
+}
+
 Window XClient::waitForWindow(const std::string& wanted)
 {
     // Ask for MapNotify of top-level windows first, then look, so a map between is not missed.
@@ -94,13 +105,7 @@ Window XClient::waitForWindow(const std::string& wanted)
             return w;
         } catch (const std::runtime_error&) {
         }
-        while (XPending(dpy_) == 0) {
-            if (!waitReadable(ConnectionNumber(dpy_), deadline)) {
-                throw std::runtime_error("no window titled \"" + wanted + "\" appeared");
-            }
-        }
-        XEvent e;
-        XNextEvent(dpy_, &e);
+        nextEvent(deadline, "no window titled \"" + wanted + "\" appeared");
     }
 }
 
@@ -118,13 +123,7 @@ void XClient::waitUntilViewable(Window w)
     XWindowAttributes a;
     auto deadline = Clock::now() + timeout();
     while (XGetWindowAttributes(dpy_, w, &a) && a.map_state != IsViewable) {
-        while (XPending(dpy_) == 0) {
-            if (!waitReadable(ConnectionNumber(dpy_), deadline)) {
-                throw std::runtime_error("the window did not become viewable");
-            }
-        }
-        XEvent e;
-        XNextEvent(dpy_, &e);
+        nextEvent(deadline, "the window did not become viewable");
     }
     XSelectInput(dpy_, w, NoEventMask);
 }
@@ -239,6 +238,13 @@ void XClient::button(unsigned int number, bool down)
     sync();
 }
 
+void XClient::queueClick(const Geometry& at, int x, int y, unsigned int number)
+{
+    queuePointer(at, x, y);
+    queueButton(number, true);
+    queueButton(number, false);
+}
+
 void XClient::click(Window w, int x, int y, unsigned int number)
 {
     movePointer(w, x, y);
@@ -250,6 +256,12 @@ void XClient::key(const std::string& name, bool down)
 {
     queueKey(name, down);
     sync();
+}
+
+void XClient::queueTap(const std::string& name)
+{
+    queueKey(name, true);
+    queueKey(name, false);
 }
 
 void XClient::tap(const std::string& name)

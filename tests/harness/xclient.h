@@ -2,6 +2,7 @@
 // with real input through XTest, as a person at the keyboard and mouse would.
 #pragma once
 
+#include "fd.h"
 #include "picture.h"
 
 #include <string>
@@ -66,6 +67,8 @@ class XClient {
     void queuePointer(const Geometry& at, int x, int y);
     void queueButton(unsigned int number, bool down);
     void queueKey(const std::string& name, bool down);
+    void queueClick(const Geometry& at, int x, int y, unsigned int number = 1);
+    void queueTap(const std::string& name);
     void queueResize(Window w, int width, int height);
 
     // What a window manager does: give the window the keyboard focus, resize it, ask it to
@@ -76,6 +79,8 @@ class XClient {
 
   private:
     unsigned char keycode(const std::string& name);
+    // Reads one event; throws `failure` if none comes by the deadline.
+    void nextEvent(Clock::time_point deadline, const std::string& failure);
 
     _XDisplay* dpy_ = nullptr;
 };

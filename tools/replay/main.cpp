@@ -37,8 +37,7 @@ class Session {
   public:
     Session(Program& program, XClient& x) : program_(program), x_(x)
     {
-        show(program_.linesUntil("display() called..."));
-        show({"display() called..."});
+        showThrough("display() called...");
         window_ = x_.programWindow();
         // Keys reach the window wherever the pointer is, as under a window manager; that lets
         // a marker key be pressed just outside the window, where no script event happens.
@@ -82,8 +81,7 @@ class Session {
             harness::Geometry g = x_.geometry(window_);
             x_.resize(window_, c.x, c.y);
             if (g.width != c.x || g.height != c.y) {
-                show(program_.linesUntil("reshape() called..."));
-                show({"reshape() called..."});
+                showThrough("reshape() called...");
             }
             marker();
             marker();
@@ -116,8 +114,7 @@ class Session {
     void button(unsigned int number, bool down)
     {
         x_.button(number, down);
-        show(program_.linesUntil("display() called..."));
-        show({"display() called..."});
+        showThrough("display() called...");
     }
 
     void key(const std::string& name)
@@ -143,6 +140,13 @@ class Session {
         if (shift) {
             x_.key("Shift_L", false);
         }
+    }
+
+    // Shows the program's lines up to and with `line`.
+    void showThrough(const std::string& line)
+    {
+        show(program_.linesUntil(line));
+        show({line});
     }
 
     // F12 with the pointer just outside the window's top-left corner: its line, "-1 -1 ", is
