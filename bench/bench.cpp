@@ -2,9 +2,9 @@
 // alternating program and floor round by round so that drift of the machine cancels out.
 // Prints one table of medians and the ratio program/floor.
 //   glut-events-bench [--rounds N] [--quick]
-#include "harness/program.h"
-#include "harness/xclient.h"
-#include "harness/xvfb.h"
+#include "desktop/program.h"
+#include "desktop/xclient.h"
+#include "desktop/xvfb.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace harness;
+using namespace desktop;
 using std::chrono::duration;
 
 namespace {

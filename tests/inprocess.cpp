@@ -2,7 +2,7 @@
 #include "inprocess.h"
 
 #include "callbacks.h"
-#include "harness/xvfb.h"
+#include "desktop/xvfb.h"
 #include "scene.h"
 
 #include <cstdio>
@@ -16,7 +16,7 @@ void freshWindow()
 {
     static bool created = false;
     if (!created) {
-        std::string server = harness::server().name();
+        std::string server = desktop::server().name();
         char arg0[] = "inprocess", arg1[] = "-display";
         char* argv[] = {arg0, arg1, server.data(), nullptr};
         int argc = 3;
@@ -36,18 +36,18 @@ void freshWindow()
     reshape(300, 300);
 }
 
-harness::Image readPixels(int width, int height)
+desktop::Image readPixels(int width, int height)
 {
-    std::vector<harness::Rgb> bottomUp(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::vector<desktop::Rgb> bottomUp(static_cast<size_t>(width) * static_cast<size_t>(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    std::vector<harness::Rgb> topDown;
+    std::vector<desktop::Rgb> topDown;
     topDown.reserve(bottomUp.size());
     for (int y = height - 1; y >= 0; y--) {
         auto row = bottomUp.begin() + static_cast<long>(y) * width;
         topDown.insert(topDown.end(), row, row + width);
     }
-    return harness::Image(width, height, std::move(topDown));
+    return desktop::Image(width, height, std::move(topDown));
 }
 
 CapturedStdout::CapturedStdout()
@@ -58,9 +58,9 @@ CapturedStdout::CapturedStdout()
     if (!f) {
         throw std::runtime_error("tmpfile failed");
     }
-    file_ = harness::Fd(::dup(fileno(f)));
+    file_ = desktop::Fd(::dup(fileno(f)));
     std::fclose(f);
-    saved_ = harness::Fd(::dup(1));
+    saved_ = desktop::Fd(::dup(1));
     ::dup2(file_.get(), 1);
 }
 
@@ -75,7 +75,7 @@ std::string CapturedStdout::text()
 {
     std::cout.flush();
     std::fflush(stdout);
-    return harness::readAll(file_.get());
+    return desktop::readAll(file_.get());
 }
 
 } // namespace inprocess

@@ -2,8 +2,8 @@
 // shipped callbacks draw into, read back with glReadPixels, and standard output captured.
 #pragma once
 
-#include "harness/fd.h"
-#include "harness/picture.h"
+#include "desktop/fd.h"
+#include "desktop/picture.h"
 
 #include <string>
 
@@ -15,7 +15,7 @@ namespace inprocess {
 void freshWindow();
 
 // The pixels of the bottom-left width x height of the window.
-harness::Image readPixels(int width, int height);
+desktop::Image readPixels(int width, int height);
 
 // Redirects standard output into a temporary file while it lives.
 class CapturedStdout {
@@ -28,8 +28,8 @@ class CapturedStdout {
     std::string text();
 
   private:
-    harness::Fd saved_;
-    harness::Fd file_;
+    desktop::Fd saved_;
+    desktop::Fd file_;
 };
 
 } // namespace inprocess

@@ -58,7 +58,7 @@ TEST_F(Ending, EscapeWritesItsLineLastAndExitsWithStatusZero)
     x.tap("Escape");
     EXPECT_EQ(program.linesUntil("escape pressed"), (Lines{"150 150 ", "left key pressed"}));
     EXPECT_TRUE(program.atEnd()) << "lines after escape:\n" << program.traceText();
-    harness::ExitStatus status = program.wait();
+    desktop::ExitStatus status = program.wait();
     EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
 }
 
@@ -68,7 +68,7 @@ TEST_F(Ending, ClosingTheWindowEndsTheProgramQuietlyWithStatusZero)
     x.closeLikeWindowManager(window);
     EXPECT_TRUE(program.atEnd());
     Lines after(program.trace().begin() + static_cast<long>(before), program.trace().end());
-    EXPECT_EQ(harness::withoutRedraws(after), Lines{});
-    harness::ExitStatus status = program.wait();
+    EXPECT_EQ(desktop::withoutRedraws(after), Lines{});
+    desktop::ExitStatus status = program.wait();
     EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
 }

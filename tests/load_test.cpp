@@ -1,12 +1,12 @@
 // Floods of real input, as fast as XTest sends it: nothing lost, nothing repeated, nothing
 // out of order, and no memory kept per event.
-#include "harness/program.h"
-#include "harness/xclient.h"
-#include "harness/xvfb.h"
+#include "desktop/program.h"
+#include "desktop/xclient.h"
+#include "desktop/xvfb.h"
 
 #include <gtest/gtest.h>
 
-using namespace harness;
+using namespace desktop;
 using Lines = std::vector<std::string>;
 
 class Flood : public testing::Test {

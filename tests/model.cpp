@@ -63,7 +63,7 @@ void Model::apply(const Event& e)
     }
 }
 
-std::vector<harness::Point> Model::dots() const
+std::vector<desktop::Point> Model::dots() const
 {
     return points_;
 }

@@ -3,7 +3,7 @@
 // "display() called..." and the dots that the window must show at the end.
 #pragma once
 
-#include "harness/picture.h"
+#include "desktop/picture.h"
 
 #include <random>
 #include <string>
@@ -25,13 +25,13 @@ class Model {
     void apply(const Event& e);
     const std::vector<std::string>& lines() const { return lines_; }
     // The recorded points in drawing space, in click order.
-    std::vector<harness::Point> dots() const;
+    std::vector<desktop::Point> dots() const;
     int width() const { return width_; }
     int height() const { return height_; }
 
   private:
     int width_ = 300, height_ = 300;
-    std::vector<harness::Point> points_;
+    std::vector<desktop::Point> points_;
     std::vector<std::string> lines_;
 };
 

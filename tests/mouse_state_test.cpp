@@ -64,7 +64,7 @@ TEST_F(MouseState, AResetKeepsStaleSlotsThatTheNextClickOverwritesFromSlotZero)
     // The stale slot is not drawn: one dot, no line.
     CapturedStdout quiet;
     display();
-    EXPECT_EQ(harness::sceneProblems(inprocess::readPixels(300, 300), {{70, 220}}), "");
+    EXPECT_EQ(desktop::sceneProblems(inprocess::readPixels(300, 300), {{70, 220}}), "");
 }
 
 TEST_F(MouseState, AFullStoreIsLeftAsItIs)

@@ -2,8 +2,8 @@
 // the picture read from the window.
 #include "session.h"
 
-using harness::Point;
-using harness::waitForScene;
+using desktop::Point;
+using desktop::waitForScene;
 
 namespace {
 
@@ -121,7 +121,7 @@ TEST_F(Mouse, AfterAResizeClicksFlipAgainstTheNewHeightAndOldPointsKeepTheirOffs
     EXPECT_EQ(click(20, 280), Lines{"20 280 -> 20 20"});
 
     x.resize(window, 200, 150);
-    EXPECT_EQ(harness::withoutRedraws(program.linesUntil("reshape() called...")), Lines{});
+    EXPECT_EQ(desktop::withoutRedraws(program.linesUntil("reshape() called...")), Lines{});
     // The resize exposes the window again, so its redraws are not counted: the marker
     // collects what the clicks wrote.
     x.click(window, 50, 30);

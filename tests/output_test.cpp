@@ -1,8 +1,8 @@
 // Where the trace goes and how the program ends when things around it go wrong: standard output
 // to a file, to a reader that stops reading, to a full device; the X server dying under it.
-#include "harness/program.h"
-#include "harness/xclient.h"
-#include "harness/xvfb.h"
+#include "desktop/program.h"
+#include "desktop/xclient.h"
+#include "desktop/xvfb.h"
 
 #include <cstdio>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <unistd.h>
 
-using namespace harness;
+using namespace desktop;
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -2,16 +2,16 @@
 // and the final picture probed. GLUT_EVENTS_SESSIONS=N runs N sessions (a soak),
 // GLUT_EVENTS_SEED=S starts from seed S (alone, unless GLUT_EVENTS_SESSIONS is also set), and
 // GLUT_EVENTS_SESSION_LENGTH=N sets the events per session.
-#include "harness/program.h"
-#include "harness/xclient.h"
-#include "harness/xvfb.h"
+#include "desktop/program.h"
+#include "desktop/xclient.h"
+#include "desktop/xvfb.h"
 #include "model.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 
-using namespace harness;
+using namespace desktop;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using harness::Point;
+using desktop::Point;
 using inprocess::CapturedStdout;
 
 namespace {
@@ -25,7 +25,7 @@ std::string drawAndCheck(int width, int height, const std::vector<Point>& expect
     CapturedStdout out;
     display();
     EXPECT_EQ(out.text(), "display() called...\n");
-    return harness::sceneProblems(inprocess::readPixels(width, height), expected);
+    return desktop::sceneProblems(inprocess::readPixels(width, height), expected);
 }
 
 // Five points whose strip folds back, so that a closing segment would stand alone.

@@ -1,8 +1,8 @@
 // The replay tool, run as a user runs it: a script with every command gives the expected
 // annotated trace and a PNG that shows the dots; a malformed script is refused before
 // anything runs.
-#include "harness/picture.h"
-#include "harness/program.h"
+#include "desktop/picture.h"
+#include "desktop/program.h"
 
 #include <cstdio>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include <png.h>
 #include <unistd.h>
 
-using namespace harness;
+using namespace desktop;
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -2,9 +2,9 @@
 // server, settled after start-up, with a second X client on its window.
 #pragma once
 
-#include "harness/program.h"
-#include "harness/xclient.h"
-#include "harness/xvfb.h"
+#include "desktop/program.h"
+#include "desktop/xclient.h"
+#include "desktop/xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ using Lines = std::vector<std::string>;
 // a later pass, and the next redraw is that event's own. Button events always ask for one.
 class Session : public testing::Test {
   protected:
-    Session() : program(harness::server().name()), x(harness::server().name())
+    Session() : program(desktop::server().name()), x(desktop::server().name())
     {
         program.linesUntil("display() called...");
         window = x.programWindow();
@@ -61,9 +61,9 @@ class Session : public testing::Test {
         x.tap("F12");
         return program.linesUntil("0 0 ");
     }
-    Lines tracedBeforeMarker() { return harness::withoutRedraws(linesBeforeMarker()); }
+    Lines tracedBeforeMarker() { return desktop::withoutRedraws(linesBeforeMarker()); }
 
-    harness::Program program;
-    harness::XClient x;
-    harness::Window window = 0;
+    desktop::Program program;
+    desktop::XClient x;
+    desktop::Window window = 0;
 };

@@ -1,12 +1,12 @@
 // Start-up, end to end: the window the program opens, its first trace lines, where its
 // command line goes, and what happens with no display to open.
-#include "harness/program.h"
-#include "harness/xclient.h"
-#include "harness/xvfb.h"
+#include "desktop/program.h"
+#include "desktop/xclient.h"
+#include "desktop/xvfb.h"
 
 #include <gtest/gtest.h>
 
-using namespace harness;
+using namespace desktop;
 
 namespace {
 

@@ -2,16 +2,16 @@
 // any error raised while the program's own code was running (a callback on the stack, not only
 // main, which is at the root of every stack), and on any leak that the program's own code
 // allocated. Mesa's softpipe driver keeps valgrind fast (llvmpipe's JIT is slow under it).
-#include "harness/program.h"
-#include "harness/xclient.h"
-#include "harness/xvfb.h"
+#include "desktop/program.h"
+#include "desktop/xclient.h"
+#include "desktop/xvfb.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
 
-using namespace harness;
+using namespace desktop;
 using Lines = std::vector<std::string>;
 
 namespace {

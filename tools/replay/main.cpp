@@ -2,9 +2,9 @@
 // --display NAME, and prints the program's trace with each event shown, as "# EVENT", above
 // the lines it caused. After every event it waits until the program has answered it.
 //   glut-events-replay [--display NAME] [--program PATH] SCRIPT
-#include "harness/program.h"
-#include "harness/xclient.h"
-#include "harness/xvfb.h"
+#include "desktop/program.h"
+#include "desktop/xclient.h"
+#include "desktop/xvfb.h"
 #include "png.h"
 #include "script.h"
 
@@ -18,8 +18,8 @@
 #include <sstream>
 #include <unistd.h>
 
-using harness::Program;
-using harness::XClient;
+using desktop::Program;
+using desktop::XClient;
 
 namespace {
 
@@ -78,7 +78,7 @@ class Session {
             marker();
             break;
         case Command::Resize: {
-            harness::Geometry g = x_.geometry(window_);
+            desktop::Geometry g = x_.geometry(window_);
             x_.resize(window_, c.x, c.y);
             if (g.width != c.x || g.height != c.y) {
                 showThrough("reshape() called...");
@@ -88,7 +88,7 @@ class Session {
             break;
         }
         case Command::Shot: {
-            harness::Image image = x_.capture(window_);
+            desktop::Image image = x_.capture(window_);
             replay::writePng(image, c.argument);
             std::cout << "# wrote " << c.argument << " (" << image.width() << " x "
                       << image.visibleHeight() << ")" << std::endl;
@@ -100,7 +100,7 @@ class Session {
   private:
     void move(int x, int y, const std::string& text)
     {
-        harness::Geometry g = x_.geometry(window_);
+        desktop::Geometry g = x_.geometry(window_);
         if (x >= g.width || y >= g.height) {
             throw std::runtime_error("\"" + text + "\" is outside the window, which is " +
                                      std::to_string(g.width) + " x " + std::to_string(g.height));
@@ -169,7 +169,7 @@ class Session {
 
     Program& program_;
     XClient& x_;
-    harness::Window window_ = 0;
+    desktop::Window window_ = 0;
     int pointerX_ = 150, pointerY_ = 150;
     bool ended_ = false;
 };
@@ -221,7 +221,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::optional<harness::Xvfb> server;
+    std::optional<desktop::Xvfb> server;
     std::optional<Program> program;
     try {
         if (display.empty()) {
@@ -242,7 +242,7 @@ int main(int argc, char** argv)
             session.run(c);
         }
         if (session.ended()) {
-            harness::ExitStatus status = program->wait();
+            desktop::ExitStatus status = program->wait();
             std::cout << "# the program ended with " << status.describe() << std::endl;
             return status.exited && status.code == 0 ? 0 : 1;
         }

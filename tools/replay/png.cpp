@@ -9,7 +9,7 @@
 
 namespace replay {
 
-void writePng(const harness::Image& image, const std::string& path)
+void writePng(const desktop::Image& image, const std::string& path)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!file) {
@@ -30,7 +30,7 @@ void writePng(const harness::Image& image, const std::string& path)
     std::vector<png_byte> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     for (int row = 0; row < height; row++) {
         for (int x = 0; x < width; x++) {
-            harness::Rgb p = image.glPixel(x, image.windowHeight() - 1 - row);
+            desktop::Rgb p = image.glPixel(x, image.windowHeight() - 1 - row);
             png_byte* out = &rows[(static_cast<size_t>(row) * static_cast<size_t>(width) +
                                    static_cast<size_t>(x)) *
                                   3];

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-namespace harness {
+namespace desktop {
 
 Image::Image(int width, int height, std::vector<Rgb> topDownPixels, int windowHeight)
     : width_(width), height_(height), windowHeight_(windowHeight < 0 ? height : windowHeight),
@@ -155,4 +155,4 @@ std::string sceneProblems(const Image& image, const std::vector<Point>& points)
     return problems.str();
 }
 
-} // namespace harness
+} // namespace desktop

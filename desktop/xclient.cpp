@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace harness {
+namespace desktop {
 
 namespace {
 
@@ -308,4 +308,4 @@ void waitForScene(XClient& x, Window w, const std::vector<Point>& points)
     throw std::runtime_error("the window never showed the expected scene:\n" + problems);
 }
 
-} // namespace harness
+} // namespace desktop

@@ -8,7 +8,7 @@
 #include <poll.h>
 #include <stdexcept>
 
-namespace harness {
+namespace desktop {
 
 milliseconds timeout(milliseconds base)
 {
@@ -71,4 +71,4 @@ std::string ScratchDirectory::file(const std::string& name, const std::string& c
     return path;
 }
 
-} // namespace harness
+} // namespace desktop

@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace harness {
+namespace desktop {
 
 // How a child process ended.
 struct ExitStatus {
@@ -90,4 +90,4 @@ class Program {
 // Lines other than "display() called...": what is left of a trace once redraws are set aside.
 std::vector<std::string> withoutRedraws(const std::vector<std::string>& lines);
 
-} // namespace harness
+} // namespace desktop

@@ -10,7 +10,7 @@
 // Xlib stays out of this header: its macros (None, Bool, Status) clash with GoogleTest's names.
 struct _XDisplay;
 
-namespace harness {
+namespace desktop {
 
 using Window = unsigned long; // an X window id
 
@@ -90,4 +90,4 @@ class XClient {
 // "display() called..." line, so a picture is awaited, never assumed.
 void waitForScene(XClient& x, Window w, const std::vector<Point>& points);
 
-} // namespace harness
+} // namespace desktop

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace harness {
+namespace desktop {
 
 std::string ExitStatus::describe() const
 {
@@ -295,4 +295,4 @@ std::vector<std::string> withoutRedraws(const std::vector<std::string>& lines)
     return kept;
 }
 
-} // namespace harness
+} // namespace desktop

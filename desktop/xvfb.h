@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace harness {
+namespace desktop {
 
 // Owns a running Xvfb; stops it on destruction.
 class Xvfb {
@@ -28,4 +28,4 @@ class Xvfb {
 // The one server shared by all tests of this test process, started on first use.
 Xvfb& server();
 
-} // namespace harness
+} // namespace desktop

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace harness {
+namespace desktop {
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -49,4 +49,4 @@ bool isBlack(Rgb p);
 // Only places that no other dot or segment reaches are probed.
 std::string sceneProblems(const Image& image, const std::vector<Point>& points);
 
-} // namespace harness
+} // namespace desktop

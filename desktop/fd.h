@@ -1,4 +1,4 @@
-// Small POSIX helpers shared by the harness: an owned file descriptor and timed waits.
+// Small POSIX helpers shared by the desktop driver: an owned file descriptor and timed waits.
 #pragma once
 
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace harness {
+namespace desktop {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -64,4 +64,4 @@ class ScratchDirectory {
     std::string path_;
 };
 
-} // namespace harness
+} // namespace desktop

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace harness {
+namespace desktop {
 
 Xvfb::Xvfb()
 {
@@ -96,4 +96,4 @@ Xvfb& server()
     return instance;
 }
 
-} // namespace harness
+} // namespace desktop
