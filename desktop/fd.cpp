@@ -18,22 +18,27 @@ milliseconds timeout(milliseconds base)
         static_cast<long>(static_cast<double>(base.count()) * (factor > 0 ? factor : 1.0)));
 }
 
-bool waitReadable(int fd, Clock::time_point deadline)
+int waitEitherReadable(int first, int second, Clock::time_point deadline)
 {
     for (;;) {
         auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
         if (left < 0) {
-            return false;
+            return -1;
         }
-        pollfd p{fd, POLLIN, 0};
-        int n = ::poll(&p, 1, static_cast<int>(left) + 1);
+        pollfd p[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+        int n = ::poll(p, second >= 0 ? 2 : 1, static_cast<int>(left) + 1);
         if (n > 0) {
-            return true;
+            return p[0].revents ? 0 : 1;
         }
         if (n < 0 && errno != EINTR) {
             throw std::runtime_error("poll failed");
         }
     }
+}
+
+bool waitReadable(int fd, Clock::time_point deadline)
+{
+    return waitEitherReadable(fd, -1, deadline) == 0;
 }
 
 std::string readAll(int fd)

@@ -46,6 +46,9 @@ class Fd {
 
 // Waits until fd is readable or the deadline passes; true if readable (or at end of file).
 bool waitReadable(int fd, Clock::time_point deadline);
+// The same for the first of two descriptors: 0 or 1 for the one that is readable, -1 if none
+// is by the deadline.
+int waitEitherReadable(int first, int second, Clock::time_point deadline);
 
 // The whole content of a regular file, read from its start whatever the fd's offset.
 std::string readAll(int fd);
@@ -57,6 +60,7 @@ class ScratchDirectory {
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
     // The path of a file in the directory, written with `content` unless that is empty.
     std::string file(const std::string& name, const std::string& content = "") const;
 

@@ -2,6 +2,9 @@
 // an unlinked temporary file, so that neither stream can ever block the child.
 #include "program.h"
 
+#include "daemon.h"
+#include "wine.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -16,8 +19,6 @@
 #include <stdexcept>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace desktop {
 
@@ -61,19 +62,22 @@ Program::Program(Options options)
     }
     posix_spawn_file_actions_adddup2(&actions, err_.get(), 2);
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) {
-            env.emplace_back(*e);
-        }
-    }
+    // DISPLAY is the option's alone: with none, the child has none.
+    std::vector<std::string> changes = {"DISPLAY="};
     if (options.display) {
-        env.push_back("DISPLAY=" + *options.display);
+        changes.push_back("DISPLAY=" + *options.display);
     }
-    env.insert(env.end(), options.env.begin(), options.env.end());
+    changes.insert(changes.end(), options.env.begin(), options.env.end());
+    std::vector<std::string> env = environmentWith(changes);
 
+    std::string executable = options.executable.empty() ? GLUT_EVENTS_PROGRAM : options.executable;
     std::vector<std::string> args = options.wrapper;
-    args.push_back(options.executable.empty() ? GLUT_EVENTS_PROGRAM : options.executable);
+    // The Windows build runs under Wine, which writes its lines as Windows does: CR LF.
+    windows_ = isWindowsProgram(executable);
+    if (windows_) {
+        args.push_back("wine");
+    }
+    args.push_back(executable);
     args.insert(args.end(), options.args.begin(), options.args.end());
 
     auto pointers = [](std::vector<std::string>& strings) {
@@ -131,6 +135,14 @@ std::string Program::nextLine(milliseconds wait)
         if (newline != std::string::npos) {
             std::string line = pending_.substr(0, newline);
             pending_.erase(0, newline + 1);
+            if (windows_) {
+                if (line.empty() || line.back() != '\r') {
+                    throw std::runtime_error(
+                        "a line of the Windows build does not end in CR LF: \"" + line +
+                        "\"\ntrace so far:\n" + traceText());
+                }
+                line.pop_back();
+            }
             trace_.push_back(line);
             return line;
         }

@@ -31,7 +31,8 @@ class Program {
         std::vector<std::string> env = {};
         // Run through this command and its arguments (a wrapper such as valgrind).
         std::vector<std::string> wrapper = {};
-        // Another program to run in its place (a benchmark's baseline); empty: glut-events.
+        // Another program to run in its place (a benchmark's baseline, the Windows build,
+        // which runs under Wine); empty: glut-events.
         std::string executable = {};
     };
 
@@ -44,7 +45,8 @@ class Program {
 
     pid_t pid() const { return pid_; }
 
-    // The next trace line, without its newline; throws if none comes in time.
+    // The next trace line, without its newline (CR LF for the Windows build); throws if none
+    // comes in time.
     std::string nextLine(milliseconds wait = timeout());
     // Reads lines until one equals `line`; returns those before it. Throws if it never comes.
     std::vector<std::string> linesUntil(const std::string& line, milliseconds wait = timeout());
@@ -84,6 +86,7 @@ class Program {
     Fd err_;
     std::string pending_;
     bool eof_ = false;
+    bool windows_ = false;
     std::vector<std::string> trace_;
 };
 

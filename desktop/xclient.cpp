@@ -6,6 +6,7 @@
 #include "fd.h"
 
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
@@ -27,31 +28,49 @@ int recordError(Display*, XErrorEvent* e)
 
 } // namespace
 
-XClient::XClient(const std::string& display)
+XClient::XClient(const std::string& display, const InputRoute& input)
+    : inputX_(input.x), inputY_(input.y)
 {
     dpy_ = XOpenDisplay(display.c_str());
     if (!dpy_) {
         throw std::runtime_error("cannot open display " + display);
     }
     XSetErrorHandler(recordError);
+    input_ = dpy_;
+    if (!input.display.empty() && input.display != display) {
+        input_ = XOpenDisplay(input.display.c_str());
+        if (!input_) {
+            XCloseDisplay(dpy_);
+            throw std::runtime_error("cannot open display " + input.display);
+        }
+    }
     int event, error, major, minor;
-    if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
+    if (!XTestQueryExtension(input_, &event, &error, &major, &minor)) {
         throw std::runtime_error("the X server has no XTest extension");
     }
 }
 
 XClient::~XClient()
 {
+    if (input_ != dpy_) {
+        XCloseDisplay(input_);
+    }
     XCloseDisplay(dpy_);
 }
 
 void XClient::sync()
 {
+    if (input_ != dpy_) {
+        XSync(input_, False);
+    }
     XSync(dpy_, False);
 }
 
 void XClient::flush()
 {
+    if (input_ != dpy_) {
+        XFlush(input_);
+    }
     XFlush(dpy_);
 }
 
@@ -68,14 +87,25 @@ std::string XClient::title(Window w)
 
 Window XClient::findWindow(const std::string& wanted)
 {
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count);
-    std::unique_ptr<Window, int (*)(void*)> owner(children, XFree);
-    for (unsigned int i = 0; i < count; i++) {
-        if (title(children[i]) == wanted) {
-            return children[i];
+    // Breadth first: a top-level window before anything inside it.
+    std::vector<Window> level = {DefaultRootWindow(dpy_)};
+    while (!level.empty()) {
+        std::vector<Window> next;
+        for (Window w : level) {
+            Window root, parent, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(dpy_, w, &root, &parent, &children, &count)) {
+                continue;
+            }
+            std::unique_ptr<Window, int (*)(void*)> owner(children, XFree);
+            for (unsigned int i = 0; i < count; i++) {
+                if (title(children[i]) == wanted) {
+                    return children[i];
+                }
+                next.push_back(children[i]);
+            }
         }
+        level = std::move(next);
     }
     throw std::runtime_error("no window titled \"" + wanted + "\"");
 }
@@ -116,16 +146,49 @@ Window XClient::programWindow()
     return w;
 }
 
+bool XClient::hasProperty(Window w, const char* name)
+{
+    Atom wanted = XInternAtom(dpy_, name, False);
+    int count = 0;
+    std::unique_ptr<Atom, int (*)(void*)> atoms(XListProperties(dpy_, w, &count), XFree);
+    return std::find(atoms.get(), atoms.get() + count, wanted) != atoms.get() + count;
+}
+
+Window XClient::activeWindow()
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy_, DefaultRootWindow(dpy_),
+                       XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW,
+                       &type, &format, &count, &after, &data);
+    Window active = count == 1 ? *reinterpret_cast<Window*>(data) : 0;
+    XFree(data);
+    return active;
+}
+
 void XClient::waitUntilViewable(Window w)
 {
-    // Ask for MapNotify first, then look: a map between the two cannot be missed.
-    XSelectInput(dpy_, w, StructureNotifyMask);
+    // A window manager may map a window in its frame before it places the frame (kwin does),
+    // and a compositor shows it, and sends it input, only once it has made it the active
+    // window. Until then a click may land nowhere.
+    Window root = DefaultRootWindow(dpy_);
+    bool managed = hasProperty(root, "_NET_SUPPORTING_WM_CHECK");
+    // Ask for the events first, then look: a change between the two cannot be missed.
+    XSelectInput(dpy_, w, StructureNotifyMask | PropertyChangeMask);
+    XSelectInput(dpy_, root, PropertyChangeMask);
     XWindowAttributes a;
     auto deadline = Clock::now() + timeout();
-    while (XGetWindowAttributes(dpy_, w, &a) && a.map_state != IsViewable) {
-        nextEvent(deadline, "the window did not become viewable");
+    while (XGetWindowAttributes(dpy_, w, &a) &&
+           (a.map_state != IsViewable ||
+            (managed && (!hasProperty(w, "_NET_FRAME_EXTENTS") || activeWindow() != w)))) {
+        nextEvent(deadline, managed ? "the window manager did not map, frame and activate the "
+                                      "window"
+                                    : "the window did not become viewable");
     }
     XSelectInput(dpy_, w, NoEventMask);
+    XSelectInput(dpy_, root, NoEventMask);
 }
 
 Geometry XClient::geometry(Window w)
@@ -198,18 +261,19 @@ Image XClient::capture(Window w)
 
 void XClient::queuePointer(const Geometry& at, int x, int y)
 {
-    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), at.x + x, at.y + y, CurrentTime);
+    XTestFakeMotionEvent(input_, DefaultScreen(input_), inputX_ + at.x + x, inputY_ + at.y + y,
+                         CurrentTime);
 }
 
 void XClient::queueButton(unsigned int number, bool down)
 {
-    XTestFakeButtonEvent(dpy_, number, down ? True : False, CurrentTime);
+    XTestFakeButtonEvent(input_, number, down ? True : False, CurrentTime);
 }
 
 unsigned char XClient::keycode(const std::string& name)
 {
     KeySym sym = XStringToKeysym(name.c_str());
-    KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy_, sym);
+    KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(input_, sym);
     if (code == 0) {
         throw std::runtime_error("no key for keysym \"" + name + "\"");
     }
@@ -218,7 +282,7 @@ unsigned char XClient::keycode(const std::string& name)
 
 void XClient::queueKey(const std::string& name, bool down)
 {
-    XTestFakeKeyEvent(dpy_, keycode(name), down ? True : False, CurrentTime);
+    XTestFakeKeyEvent(input_, keycode(name), down ? True : False, CurrentTime);
 }
 
 void XClient::queueResize(Window w, int width, int height)
@@ -228,8 +292,35 @@ void XClient::queueResize(Window w, int width, int height)
 
 void XClient::movePointer(Window w, int x, int y)
 {
-    queuePointer(geometry(w), x, y);
+    Geometry g = geometry(w);
+    queuePointer(g, x, y);
     sync();
+    if (input_ == dpy_) {
+        return;
+    }
+    // Through a compositor, the pointer reaches the program's server later, and only once the
+    // compositor shows the window under it: until the program's server has it there, a button
+    // would go elsewhere. A motion that arrived before the window was shown is lost, so it is
+    // sent again, from one pixel away, until it is seen.
+    auto deadline = Clock::now() + timeout();
+    for (int attempt = 0;; attempt++) {
+        Window root, child;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(dpy_, w, &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+        if (rootX == g.x + x && rootY == g.y + y) {
+            return;
+        }
+        if (Clock::now() > deadline) {
+            throw std::runtime_error("the pointer did not reach the window through the "
+                                     "compositor");
+        }
+        if (attempt % 16 == 15) {
+            queuePointer(g, x + 1, y);
+        }
+        queuePointer(g, x, y);
+        sync();
+    }
 }
 
 void XClient::button(unsigned int number, bool down)
@@ -292,6 +383,20 @@ void XClient::closeLikeWindowManager(Window w)
     e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy_, w, False, NoEventMask, &e);
+    sync();
+}
+
+void XClient::askWindowManagerToClose(Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy_, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2; // from a pager or taskbar: a person's request
+    XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
     sync();
 }
 

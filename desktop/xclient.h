@@ -26,10 +26,19 @@ struct VisualFacts {
     bool glxDoubleBuffered = false;
 };
 
-// Owns one connection to an X server.
+// Where XTest input goes to reach the program's display: the same server (an empty display),
+// or the outer X server that a nested compositor reads its input from. (x, y) is where the
+// program display's origin lies on that server's screen.
+struct InputRoute {
+    std::string display = {};
+    int x = 0, y = 0;
+};
+
+// Owns one connection to the program's X server, and one to the server its input goes to
+// where that is another.
 class XClient {
   public:
-    explicit XClient(const std::string& display);
+    explicit XClient(const std::string& display, const InputRoute& input = {});
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
@@ -39,14 +48,16 @@ class XClient {
     // Sends every queued request without waiting for the server.
     void flush();
 
-    // The top-level window with exactly this title; throws if there is none.
+    // The client window with exactly this title, at any depth (a window manager reparents it
+    // into its frame); throws if there is none.
     Window findWindow(const std::string& title);
     // Waits for a top-level window with this title to be mapped, then returns it.
     Window waitForWindow(const std::string& title);
     // The window titled "GLUT mouse and keyboard events!", once it is mapped and viewable, so
     // that input sent to it from now on reaches it.
     Window programWindow();
-    // Waits for the window to become viewable; throws if it does not in time.
+    // Waits for the window to become viewable and, under a window manager, framed; throws if
+    // it does not in time.
     void waitUntilViewable(Window w);
     std::string title(Window w);
     Geometry geometry(Window w);
@@ -76,13 +87,22 @@ class XClient {
     void focus(Window w);
     void resize(Window w, int width, int height);
     void closeLikeWindowManager(Window w);
+    // Asks the window manager to close the window, as its close button does
+    // (_NET_CLOSE_WINDOW); it then sends WM_DELETE_WINDOW itself.
+    void askWindowManagerToClose(Window w);
 
   private:
     unsigned char keycode(const std::string& name);
+    bool hasProperty(Window w, const char* name);
+    // The window that the window manager says has the focus (_NET_ACTIVE_WINDOW), or 0.
+    Window activeWindow();
     // Reads one event; throws `failure` if none comes by the deadline.
     void nextEvent(Clock::time_point deadline, const std::string& failure);
 
     _XDisplay* dpy_ = nullptr;
+    // Where XTest input goes: dpy_ itself, or the compositor's outer server.
+    _XDisplay* input_ = nullptr;
+    int inputX_ = 0, inputY_ = 0;
 };
 
 // Captures the window until the picture has no problems (see sceneProblems); throws with the

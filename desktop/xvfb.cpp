@@ -5,6 +5,7 @@
 #include "fd.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,7 +18,7 @@ extern char** environ;
 
 namespace desktop {
 
-Xvfb::Xvfb()
+Xvfb::Xvfb(bool inPrivateNamespaces)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -25,15 +26,26 @@ Xvfb::Xvfb()
     }
     Fd readEnd(fds[0]), writeEnd(fds[1]);
 
+    // Its messages go to an unlinked file, shown only if it fails to start.
+    FILE* logFile = std::tmpfile();
+    if (!logFile) {
+        throw std::runtime_error("tmpfile failed");
+    }
+    Fd log(::dup(fileno(logFile)));
+    std::fclose(logFile);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The child gets the write end as fd 3, without close-on-exec; its noise goes nowhere.
+    // The child gets the write end as fd 3, without close-on-exec.
     posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 3);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, log.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, log.get(), 2);
     std::vector<std::string> args = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
                                      "1024x768x24", "-nolisten",  "tcp", "-noreset"};
+    if (inPrivateNamespaces) {
+        args.push_back("-nolock");
+    }
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());
@@ -65,7 +77,8 @@ Xvfb::Xvfb()
         }
         if (n <= 0) {
             kill();
-            throw std::runtime_error("Xvfb did not report a display number");
+            throw std::runtime_error("Xvfb did not report a display number:\n" +
+                                     readAll(log.get()));
         }
         number.append(buf, static_cast<size_t>(n));
     }

@@ -9,7 +9,10 @@ namespace desktop {
 // Owns a running Xvfb; stops it on destruction.
 class Xvfb {
   public:
-    Xvfb();
+    // In private namespaces (see namespaces.h) its socket is private already, and it takes no
+    // lock file in the shared /tmp: one there would hold a process id that means nothing to
+    // other namespaces.
+    explicit Xvfb(bool inPrivateNamespaces = false);
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

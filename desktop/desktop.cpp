@@ -1,0 +1,312 @@
+// Starting each desktop and knowing when it is ready: from what the desktop itself publishes
+// (a window manager's _NET_SUPPORTING_WM_CHECK, Xwayland's socket), never from sleeps.
+#include "desktop.h"
+
+#include "namespaces.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+namespace desktop {
+
+std::string nameOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Bare:
+        return "bare";
+    case Kind::Openbox:
+        return "openbox";
+    case Kind::Gnome:
+        return "gnome";
+    case Kind::Kde:
+        return "kde";
+    }
+    return "";
+}
+
+std::optional<Kind> kindNamed(const std::string& name)
+{
+    for (Kind k : {Kind::Bare, Kind::Openbox, Kind::Gnome, Kind::Kde}) {
+        if (nameOf(k) == name) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Starting a compositor with its Xwayland takes a few seconds; a loaded machine needs more.
+milliseconds startTimeout()
+{
+    return timeout(milliseconds(60000));
+}
+
+std::runtime_error notReady(const std::string& what, const Daemon& manager)
+{
+    return std::runtime_error(what + "; its log:\n" + manager.log());
+}
+
+// Owns one X connection for the waits below.
+struct Connection {
+    explicit Connection(const std::string& name) : dpy(XOpenDisplay(name.c_str()))
+    {
+        if (!dpy) {
+            throw std::runtime_error("cannot open display " + name);
+        }
+    }
+    ~Connection() { XCloseDisplay(dpy); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Waits for the next event; false if the manager ended first or the deadline passed.
+    bool nextEvent(Daemon& manager, Clock::time_point deadline)
+    {
+        while (XPending(dpy) == 0) {
+            if (waitEitherReadable(ConnectionNumber(dpy), manager.endedFd(), deadline) != 0) {
+                return false;
+            }
+        }
+        XEvent e;
+        XNextEvent(dpy, &e);
+        return true;
+    }
+    Display* dpy;
+};
+
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// A window manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window, once it
+// manages the screen.
+void waitForWindowManager(const std::string& display, Daemon& manager)
+{
+    Connection c(display);
+    XSetErrorHandler(ignoreErrors);
+    Window root = DefaultRootWindow(c.dpy);
+    XSelectInput(c.dpy, root, PropertyChangeMask);
+    Atom check = XInternAtom(c.dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    auto deadline = Clock::now() + startTimeout();
+    for (;;) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(c.dpy, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data);
+        XFree(data);
+        if (count == 1) {
+            return;
+        }
+        if (!c.nextEvent(manager, deadline)) {
+            throw notReady(manager.name() + " did not start managing " + display, manager);
+        }
+    }
+}
+
+// The window that a nested compositor shows its screen in: the largest viewable top-level
+// window on the outer server.
+InputRoute compositorWindow(const std::string& outer, Daemon& manager)
+{
+    Connection c(outer);
+    Window root = DefaultRootWindow(c.dpy);
+    XSelectInput(c.dpy, root, SubstructureNotifyMask);
+    auto deadline = Clock::now() + startTimeout();
+    for (;;) {
+        Window r, parent, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(c.dpy, root, &r, &parent, &children, &count);
+        InputRoute best{outer, 0, 0};
+        int bestArea = 0;
+        for (unsigned int i = 0; i < count; i++) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(c.dpy, children[i], &a) && a.map_state == IsViewable &&
+                a.width * a.height > bestArea) {
+                bestArea = a.width * a.height;
+                best.x = a.x + a.border_width;
+                best.y = a.y + a.border_width;
+            }
+        }
+        XFree(children);
+        if (bestArea >= 640 * 480) {
+            return best;
+        }
+        if (!c.nextEvent(manager, deadline)) {
+            throw notReady(manager.name() + " showed no window on " + outer, manager);
+        }
+    }
+}
+
+std::set<int> displaySockets()
+{
+    std::set<int> numbers;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp/.X11-unix", ignored)) {
+        std::string name = entry.path().filename();
+        if (name.size() > 1 && name[0] == 'X' &&
+            name.find_first_not_of("0123456789", 1) == std::string::npos) {
+            numbers.insert(std::stoi(name.substr(1)));
+        }
+    }
+    return numbers;
+}
+
+// A compositor picks Xwayland's display number itself and listens on its socket before
+// Xwayland runs; /tmp/.X11-unix is private here, so a new socket there is Xwayland's. mutter
+// makes two, says in its log which one is for clients ("Using public X11 display :N"), and
+// lets in only clients that have its cookie, which it writes to the runtime directory.
+struct Xwayland {
+    std::string display, authority;
+};
+
+Xwayland waitForXwayland(const std::string& outer, Daemon& manager, const std::string& log,
+                         const std::string& runtime, bool mutter)
+{
+    Fd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    for (const std::string& path : {std::string("/tmp/.X11-unix"), runtime}) {
+        ::inotify_add_watch(watch.get(), path.c_str(), IN_CREATE | IN_CLOSE_WRITE);
+    }
+    ::inotify_add_watch(watch.get(), log.c_str(), IN_MODIFY);
+    int outerNumber = std::stoi(outer.substr(1));
+    const std::string announcement = "Using public X11 display :";
+    auto deadline = Clock::now() + startTimeout();
+    for (;;) {
+        std::set<int> numbers = displaySockets();
+        numbers.erase(outerNumber);
+        if (!mutter && !numbers.empty()) {
+            return {":" + std::to_string(*numbers.begin()), ""};
+        }
+        std::string text = manager.log();
+        size_t at = text.find(announcement);
+        int number =
+            at == std::string::npos ? -1 : std::atoi(text.c_str() + at + announcement.size());
+        std::string cookie;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(runtime, ignored)) {
+            if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0 &&
+                entry.file_size(ignored) > 0) {
+                cookie = entry.path();
+            }
+        }
+        if (mutter && numbers.count(number) && !cookie.empty()) {
+            return {":" + std::to_string(number), cookie};
+        }
+        if (waitEitherReadable(watch.get(), manager.endedFd(), deadline) != 0) {
+            throw notReady(manager.name() + " started no Xwayland", manager);
+        }
+        char events[4096];
+        while (::read(watch.get(), events, sizeof events) > 0) {
+        }
+    }
+}
+
+std::string directory(const ScratchDirectory& scratch, const std::string& name)
+{
+    std::string path = scratch.file(name);
+    ::mkdir(path.c_str(), 0700);
+    return path;
+}
+
+} // namespace
+
+Desktop::Desktop(Kind kind) : kind_(kind)
+{
+    enterPrivateNamespaces();
+    server_.emplace(true);
+    display_ = server_->name();
+    input_ = {display_, 0, 0};
+    if (kind_ == Kind::Bare) {
+        return;
+    }
+    // The desktop keeps its settings, runtime files and bus to itself, away from the user's.
+    std::string home = directory(scratch_, "home");
+    std::vector<std::string> env = {"DISPLAY=" + display_,
+                                    "HOME=" + home,
+                                    "XDG_CONFIG_HOME=" + home + "/.config",
+                                    "XDG_DATA_HOME=" + home + "/.local/share",
+                                    "XDG_CACHE_HOME=" + home + "/.cache",
+                                    "XDG_RUNTIME_DIR=" + directory(scratch_, "runtime"),
+                                    "WAYLAND_DISPLAY=",
+                                    "DBUS_SESSION_BUS_ADDRESS=",
+                                    "LD_PRELOAD="};
+    switch (kind_) {
+    case Kind::Openbox:
+        manager_.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, env,
+                         scratch_.file("openbox.log"));
+        waitForWindowManager(display_, *manager_);
+        break;
+    case Kind::Gnome:
+        env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=1024x768");
+        startCompositor({"mutter", "--nested", "--wayland", "--sm-disable"}, env);
+        break;
+    case Kind::Kde: {
+        // Debian's kwin_wayland carries a file capability (cap_sys_resource) that a sandbox may
+        // refuse to grant at exec; a plain copy has none and runs the same.
+        std::string kwin = scratch_.file("kwin_wayland");
+        std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
+        startCompositor({kwin, "--x11-display", display_, "--xwayland", "--width", "1024",
+                         "--height", "768", "--no-lockscreen", "--no-global-shortcuts"},
+                        env);
+        break;
+    }
+    case Kind::Bare:
+        break;
+    }
+}
+
+void Desktop::startCompositor(const std::vector<std::string>& argv, std::vector<std::string> env)
+{
+    // Its own session bus, which ends with it.
+    std::vector<std::string> command = {"dbus-run-session", "--"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    std::string log = scratch_.file("compositor.log");
+    manager_.emplace(command, env, log);
+    input_ = compositorWindow(display_, *manager_);
+    Xwayland xwayland =
+        waitForXwayland(display_, *manager_, log, scratch_.file("runtime"), kind_ == Kind::Gnome);
+    display_ = xwayland.display;
+    if (!xwayland.authority.empty()) {
+        // This process's own connections need the cookie too; it runs this one desktop only.
+        ::setenv("XAUTHORITY", xwayland.authority.c_str(), 1);
+        programEnvironment_.push_back("XAUTHORITY=" + xwayland.authority);
+    }
+    waitForWindowManager(display_, *manager_);
+}
+
+Desktop::~Desktop()
+{
+    // A display's lock file holds a process id of this namespace, which means nothing outside
+    // it: one that an Xwayland leaves behind would keep its number from others for good. Every
+    // socket in the private /tmp/.X11-unix is this desktop's, and so are those lock files, as
+    // long as they are the same files.
+    std::vector<std::pair<std::string, ino_t>> locks;
+    for (int number : displaySockets()) {
+        std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        struct stat st {};
+        if (::stat(lock.c_str(), &st) == 0) {
+            locks.emplace_back(lock, st.st_ino);
+        }
+    }
+    // The compositor first, so that its Xwayland and bus go with it; then the X server.
+    manager_.reset();
+    server_.reset();
+    for (const auto& [lock, inode] : locks) {
+        struct stat st {};
+        if (::stat(lock.c_str(), &st) == 0 && st.st_ino == inode) {
+            ::unlink(lock.c_str());
+        }
+    }
+}
+
+} // namespace desktop

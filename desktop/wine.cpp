@@ -1,0 +1,39 @@
+// A Wine prefix per desktop, so that its wineserver and registry are the desktop's own.
+#include "wine.h"
+
+#include "daemon.h"
+
+namespace desktop {
+
+bool isWindowsProgram(const std::string& path)
+{
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
+
+WinePrefix::WinePrefix(const std::string& display)
+{
+    // Booted on the desktop's display: a prefix first booted with none has no display driver.
+    std::vector<std::string> env = environment();
+    env.push_back("DISPLAY=" + display);
+    runToEnd({"wineboot", "--init"}, env, directory_.file("wineboot.log"),
+             timeout(milliseconds(120000)));
+}
+
+WinePrefix::~WinePrefix()
+{
+    try {
+        runToEnd({"wineserver", "--kill"}, environment(), directory_.file("wineserver.log"),
+                 timeout());
+    } catch (const std::exception&) {
+        // A wineserver that is already gone is what was wanted.
+    }
+}
+
+std::vector<std::string> WinePrefix::environment() const
+{
+    // No downloads of Mono or Gecko are offered: the program needs neither.
+    return {"WINEPREFIX=" + directory_.file("prefix"), "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml=d", "LD_PRELOAD="};
+}
+
+} // namespace desktop

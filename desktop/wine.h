@@ -1,0 +1,30 @@
+// Running the Windows build of the program under Wine.
+#pragma once
+
+#include "fd.h"
+
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+// True for a program path that names a Windows executable (".exe").
+bool isWindowsProgram(const std::string& path);
+
+// Owns a fresh Wine prefix, made with wineboot; on destruction its wineserver is stopped and
+// the prefix removed.
+class WinePrefix {
+  public:
+    explicit WinePrefix(const std::string& display);
+    ~WinePrefix();
+    WinePrefix(const WinePrefix&) = delete;
+    WinePrefix& operator=(const WinePrefix&) = delete;
+
+    // The environment entries that run a program in this prefix, quietly.
+    std::vector<std::string> environment() const;
+
+  private:
+    ScratchDirectory directory_;
+};
+
+} // namespace desktop

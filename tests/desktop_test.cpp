@@ -1,0 +1,298 @@
+// One whole session of real input on each desktop that learners use: a bare X server, a classic
+// window manager, GNOME and KDE on Wayland (the program an X client of their Xwayland, its
+// input routed through the compositor), and the Windows build under Wine. Where a desktop
+// legitimately differs, the test names the difference and accepts that much and no more.
+#include "desktop/desktop.h"
+#include "desktop/program.h"
+#include "desktop/wine.h"
+#include "desktop/xclient.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace desktop;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::string redraw = "display() called...";
+
+struct Case {
+    const char* name;
+    Kind kind;
+    bool windows; // the Windows build, under Wine
+};
+
+// How a button other than left and right reaches the program.
+enum class Delivery {
+    PressAndRelease, // each calls mouse() and so redraws, as on a bare X server
+    Notch,           // a wheel notch: press and release arrive together, with the press
+    Nothing,         // no callback at all
+};
+
+Delivery delivery(const Case& c, unsigned int button)
+{
+    bool wheel = button >= 4 && button <= 7;
+    if (c.windows) {
+        // freeglut for Windows turns WM_MOUSEWHEEL into a press and a release, and has no
+        // case for the horizontal wheel or the side buttons.
+        return button == 2   ? Delivery::PressAndRelease
+               : button <= 5 ? Delivery::Notch
+                             : Delivery::Nothing;
+    }
+    if (c.kind == Kind::Gnome || c.kind == Kind::Kde) {
+        // The compositor turns the wheel into scroll steps, which Xwayland hands on as a
+        // press and release together; kwin passes no side button on from its outer server.
+        if (wheel) {
+            return Delivery::Notch;
+        }
+        return button == 8 && c.kind == Kind::Kde ? Delivery::Nothing : Delivery::PressAndRelease;
+    }
+    return Delivery::PressAndRelease;
+}
+
+// Everything one session drives: the desktop, the program on it, and an X client that sees its
+// window and sends input where the desktop takes it.
+class OnDesktop : public testing::TestWithParam<Case> {
+  protected:
+    OnDesktop() : desktop(GetParam().kind)
+    {
+        if (GetParam().windows) {
+            wine.emplace(desktop.display());
+        }
+        x.emplace(desktop.display(), desktop.input());
+    }
+
+    // Starts the program and reads its first two lines.
+    Lines start()
+    {
+        Program::Options options{.display = desktop.display(), .env = desktop.programEnvironment()};
+        if (wine) {
+            options.executable = GLUT_EVENTS_WINDOWS_PROGRAM;
+            Lines more = wine->environment();
+            options.env.insert(options.env.end(), more.begin(), more.end());
+        }
+        program.emplace(options);
+        Lines first = {program->nextLine(), program->nextLine()};
+        window = x->programWindow();
+        return first;
+    }
+
+    // One button event, and what the program wrote before the redraw it must cause.
+    Lines press(int px, int py, unsigned int button = 1)
+    {
+        x->movePointer(window, px, py);
+        pointer = {px, py};
+        x->button(button, true);
+        return program->linesUntil(redraw);
+    }
+    Lines release(unsigned int button = 1)
+    {
+        x->button(button, false);
+        return program->linesUntil(redraw);
+    }
+
+    // F12 where the pointer is: everything written before its position line. A key arrives
+    // after every earlier event, but on Windows a redraw waits until no input is queued (paint
+    // comes last), so "nothing at all" takes two markers: nothing before the first, and nothing
+    // between the two.
+    Lines beforeMarker()
+    {
+        x->tap("F12");
+        return program->linesUntil(std::to_string(pointer.x) + " " + std::to_string(pointer.y) +
+                                   " ");
+    }
+    Lines quiet()
+    {
+        Lines lines = beforeMarker();
+        Lines more = beforeMarker();
+        lines.insert(lines.end(), more.begin(), more.end());
+        return lines;
+    }
+    // The marker with the pointer moved to (px, py) first.
+    Lines markerAt(int px, int py)
+    {
+        x->movePointer(window, px, py);
+        pointer = {px, py};
+        return beforeMarker();
+    }
+    // Puts the pointer at (px, py), once the program has had everything before.
+    void pointAt(int px, int py) { ASSERT_EQ(markerAt(px, py), Lines{}); }
+
+    Desktop desktop;
+    std::optional<WinePrefix> wine;
+    std::optional<XClient> x;
+    std::optional<Program> program;
+    Window window = 0;
+    Point pointer = {};
+};
+
+// Only redraws, or at most `n` of them.
+testing::AssertionResult onlyRedraws(const Lines& lines, size_t n)
+{
+    if (withoutRedraws(lines).empty() && lines.size() <= n) {
+        return testing::AssertionSuccess();
+    }
+    std::string text;
+    for (const auto& l : lines) {
+        text += "\n  \"" + l + "\"";
+    }
+    return testing::AssertionFailure() << "expected at most " << n << " redraws, got:" << text;
+}
+
+// Five clicks (window pixels, y down) whose strip folds back on itself, so that a closing
+// segment would stand apart; and where they are drawn (y up from the bottom of 300 pixels).
+const std::vector<Point> clicks = {{40, 260}, {260, 240}, {150, 150}, {260, 50}, {40, 40}};
+const std::vector<Point> drawn = {{40, 40}, {260, 60}, {150, 150}, {260, 250}, {40, 260}};
+const Lines clickLines = {"40 260 -> 40 40", "260 240 -> 260 60", "150 150 -> 150 150",
+                          "260 50 -> 260 250", "40 40 -> 40 260"};
+
+} // namespace
+
+TEST_P(OnDesktop, AWholeSessionOfRealInput)
+{
+    {
+        SCOPED_TRACE("start");
+        ASSERT_EQ(start(), (Lines{"reshape() called...", redraw}));
+        Geometry g = x->geometry(window);
+        EXPECT_EQ(g.width, 300);
+        EXPECT_EQ(g.height, 300);
+        // With no window manager the window is exactly where the program asks; a window
+        // manager puts its frame there, and the window inside it.
+        if (desktop.kind() == Kind::Bare && !GetParam().windows) {
+            EXPECT_EQ(g.x, 100);
+            EXPECT_EQ(g.y, 100);
+        }
+        waitForScene(*x, window, {});
+        // The first exposure may be answered by one more, late redraw; a compositor, which
+        // places and shows the window in steps, may bring two (kwin always brings one).
+        x->movePointer(window, 150, 150);
+        pointer = {150, 150};
+        x->button(1, true);
+        EXPECT_TRUE(
+            onlyRedraws(program->linesUntil("150 150 -> 150 150"), desktop.composited() ? 2 : 1));
+        EXPECT_EQ(program->nextLine(), redraw);
+        EXPECT_EQ(release(), Lines{});
+        EXPECT_EQ(press(150, 150, 3), Lines{});
+        EXPECT_EQ(release(3), Lines{});
+        waitForScene(*x, window, {});
+    }
+    {
+        SCOPED_TRACE("five left clicks, then a sixth");
+        for (size_t i = 0; i < clicks.size(); i++) {
+            EXPECT_EQ(press(clicks[i].x, clicks[i].y), Lines{clickLines[i]});
+            EXPECT_EQ(release(), Lines{});
+        }
+        waitForScene(*x, window, drawn);
+        EXPECT_EQ(press(150, 40), Lines{});
+        EXPECT_EQ(release(), Lines{});
+        waitForScene(*x, window, drawn);
+    }
+    for (unsigned int button : {2u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE("button " + std::to_string(button));
+        switch (delivery(GetParam(), button)) {
+        case Delivery::PressAndRelease:
+            EXPECT_EQ(press(150, 150, button), Lines{});
+            EXPECT_EQ(release(button), Lines{});
+            break;
+        case Delivery::Notch:
+            EXPECT_EQ(press(150, 150, button), Lines{});
+            x->button(button, false);
+            // mouse(DOWN) and mouse(UP) in one go: one redraw, or two if they were handled
+            // in two passes of the loop.
+            EXPECT_TRUE(onlyRedraws(quiet(), 1));
+            break;
+        case Delivery::Nothing:
+            pointAt(150, 150);
+            x->button(button, true);
+            x->button(button, false);
+            EXPECT_EQ(quiet(), Lines{});
+            break;
+        }
+    }
+    waitForScene(*x, window, drawn);
+    {
+        SCOPED_TRACE("keys");
+        const std::pair<const char*, Lines> keys[] = {
+            {"Left", {"123 45 ", "left key pressed"}},
+            {"Up", {"123 45 ", "up key pressed"}},
+            {"Right", {"123 45 ", "right key pressed"}},
+            {"Down", {"123 45 ", "down key pressed"}},
+            {"F1", {"123 45 "}},
+            {"Home", {"123 45 "}},
+            {"Prior", {"123 45 "}},
+            {"Insert", {"123 45 "}},
+            {"Shift_L", {"123 45 "}},
+            {"a", {}},
+            {"7", {}},
+            {"space", {}},
+            {"Return", {}},
+            {"BackSpace", {}},
+            {"Tab", {}},
+        };
+        for (const auto& [key, lines] : keys) {
+            pointAt(123, 45);
+            x->tap(key);
+            // Keys never redraw: the lines are compared whole. The marker is pressed elsewhere,
+            // so that its line is not the key's.
+            EXPECT_EQ(markerAt(0, 0), lines) << "key " << key;
+        }
+        waitForScene(*x, window, drawn);
+    }
+    {
+        SCOPED_TRACE("right press");
+        EXPECT_EQ(press(200, 100, 3), Lines{});
+        EXPECT_EQ(release(3), Lines{});
+        waitForScene(*x, window, {});
+    }
+    {
+        SCOPED_TRACE("resize through the window manager");
+        x->resize(window, 200, 150);
+        EXPECT_TRUE(onlyRedraws(program->linesUntil("reshape() called..."), 1));
+        EXPECT_EQ(program->nextLine(), redraw);
+        Geometry g = x->geometry(window);
+        EXPECT_EQ(g.width, 200);
+        EXPECT_EQ(g.height, 150);
+        // The window manager's own handling of the resize may expose the window once more.
+        pointer = {0, 0};
+        x->movePointer(window, 0, 0);
+        EXPECT_TRUE(onlyRedraws(quiet(), 1));
+        EXPECT_EQ(press(50, 30), Lines{"50 30 -> 50 120"});
+        EXPECT_EQ(release(), Lines{});
+        waitForScene(*x, window, {{50, 120}});
+    }
+    {
+        SCOPED_TRACE("escape");
+        x->tap("Escape");
+        EXPECT_TRUE(onlyRedraws(program->linesUntil("escape pressed"), 1));
+        EXPECT_TRUE(program->atEnd()) << "lines after escape:\n" << program->traceText();
+        ExitStatus status = program->wait();
+        EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
+    }
+    {
+        SCOPED_TRACE("closed through the window manager");
+        ASSERT_EQ(start(), (Lines{"reshape() called...", redraw}));
+        if (desktop.managed()) {
+            x->askWindowManagerToClose(window);
+        } else {
+            x->closeLikeWindowManager(window);
+        }
+        Lines after;
+        while (!program->atEnd()) {
+            after.push_back(program->nextLine());
+        }
+        // Losing the focus may redraw once more on the way out.
+        EXPECT_TRUE(onlyRedraws(after, 2));
+        ExitStatus status = program->wait();
+        EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop,
+                         testing::Values(Case{"Bare", Kind::Bare, false},
+                                         Case{"Openbox", Kind::Openbox, false},
+                                         Case{"Gnome", Kind::Gnome, false},
+                                         Case{"Kde", Kind::Kde, false},
+                                         Case{"WindowsOnBare", Kind::Bare, true},
+                                         Case{"WindowsOnOpenbox", Kind::Openbox, true}),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
