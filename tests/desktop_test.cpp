@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 
 using namespace desktop;
 using Lines = std::vector<std::string>;
@@ -58,6 +59,11 @@ class OnDesktop : public testing::TestWithParam<Case> {
     OnDesktop() : desktop(GetParam().kind)
     {
         if (GetParam().windows) {
+            if (::access(GLUT_EVENTS_WINDOWS_PROGRAM, X_OK) != 0) {
+                throw std::runtime_error(std::string("no Windows build at ") +
+                                         GLUT_EVENTS_WINDOWS_PROGRAM +
+                                         ": it needs MinGW-w64 (g++-mingw-w64-x86-64)");
+            }
             wine.emplace(desktop.display());
         }
         x.emplace(desktop.display(), desktop.input());

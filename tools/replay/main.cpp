@@ -1,10 +1,13 @@
-// glut-events-replay: plays a script of events to glut-events, on a private X server or on
-// --display NAME, and prints the program's trace with each event shown, as "# EVENT", above
-// the lines it caused. After every event it waits until the program has answered it.
-//   glut-events-replay [--display NAME] [--program PATH] SCRIPT
+// glut-events-replay: plays a script of events to glut-events on a private desktop (a bare X
+// server, openbox, GNOME or KDE) or on --display NAME, and prints the program's trace with each
+// event shown, as "# EVENT", above the lines it caused. After every event it waits until the
+// program has answered it. A --program ending in .exe (the Windows build) runs under Wine.
+//   glut-events-replay [--desktop bare|openbox|gnome|kde | --display NAME] [--program PATH]
+//                      SCRIPT
+#include "desktop/desktop.h"
 #include "desktop/program.h"
+#include "desktop/wine.h"
 #include "desktop/xclient.h"
-#include "desktop/xvfb.h"
 #include "png.h"
 #include "script.h"
 
@@ -35,13 +38,14 @@ void show(const std::vector<std::string>& lines)
 // The program that drives the window: this one's state between events.
 class Session {
   public:
-    Session(Program& program, XClient& x) : program_(program), x_(x)
+    Session(Program& program, XClient& x, bool managed) : program_(program), x_(x)
     {
         showThrough("display() called...");
         window_ = x_.programWindow();
-        // Keys reach the window wherever the pointer is, as under a window manager; that lets
-        // a marker key be pressed just outside the window, where no script event happens.
-        x_.focus(window_);
+        // Keys go to the focused window; a window manager focuses a new window itself.
+        if (!managed) {
+            x_.focus(window_);
+        }
         x_.movePointer(window_, pointerX_, pointerY_);
         // The first exposure may be answered by a late redraw: two markers see it through.
         marker();
@@ -65,8 +69,13 @@ class Session {
             button(c.button, c.kind == Command::Press);
             break;
         case Command::Wheel:
+            // A wheel notch is a press and a release to X, but a compositor or Windows hands
+            // on both with the press, and nothing with the release. The release may be handled
+            // in one pass with the first marker, and redrawn after it; the second shows that.
             button(c.button, true);
-            button(c.button, false);
+            x_.button(c.button, false);
+            marker();
+            marker();
             break;
         case Command::Key:
             key(c.argument);
@@ -149,13 +158,16 @@ class Session {
         show({line});
     }
 
-    // F12 with the pointer just outside the window's top-left corner: its line, "-1 -1 ", is
-    // one that no script event can cause, and it comes after everything before it.
+    // F12 with the pointer at the window's top-left pixel, or the one below it when a script
+    // event left the pointer there: its position line is then one that the script's own keys
+    // cannot write, and it comes after everything that the events before it caused. It is
+    // pressed inside the window, where every desktop reports the pointer to the program.
     void marker()
     {
-        x_.movePointer(window_, -1, -1);
+        int y = pointerX_ == 0 && pointerY_ == 0 ? 1 : 0;
+        x_.movePointer(window_, 0, y);
         x_.tap("F12");
-        show(program_.linesUntil("-1 -1 "));
+        show(program_.linesUntil("0 " + std::to_string(y) + " "));
         x_.movePointer(window_, pointerX_, pointerY_);
     }
 
@@ -184,7 +196,8 @@ std::string besideThisProgram(const std::string& name)
 
 int usage(const char* self)
 {
-    std::cerr << "usage: " << self << " [--display NAME] [--program PATH] SCRIPT\n";
+    std::cerr << "usage: " << self
+              << " [--desktop bare|openbox|gnome|kde | --display NAME] [--program PATH] SCRIPT\n";
     return 2;
 }
 
@@ -192,18 +205,22 @@ int usage(const char* self)
 
 int main(int argc, char** argv)
 {
-    std::string display, programPath = besideThisProgram("glut-events"), scriptPath;
+    std::string display, desktopName, programPath = besideThisProgram("glut-events"), scriptPath;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        if ((arg == "--display" || arg == "--program") && i + 1 < argc) {
-            (arg == "--display" ? display : programPath) = argv[++i];
+        if ((arg == "--display" || arg == "--program" || arg == "--desktop") && i + 1 < argc) {
+            (arg == "--display"   ? display
+             : arg == "--desktop" ? desktopName
+                                  : programPath) = argv[++i];
         } else if (scriptPath.empty() && !arg.empty() && arg[0] != '-') {
             scriptPath = arg;
         } else {
             return usage(argv[0]);
         }
     }
-    if (scriptPath.empty()) {
+    std::optional<desktop::Kind> kind =
+        desktop::kindNamed(desktopName.empty() ? "bare" : desktopName);
+    if (scriptPath.empty() || !kind || (!display.empty() && !desktopName.empty())) {
         return usage(argv[0]);
     }
 
@@ -221,17 +238,27 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::optional<desktop::Xvfb> server;
+    std::optional<desktop::Desktop> desk;
+    std::optional<desktop::WinePrefix> wine;
     std::optional<Program> program;
     try {
+        desktop::InputRoute input;
+        Program::Options options{.display = display, .executable = programPath};
         if (display.empty()) {
-            server.emplace();
-            display = server->name();
+            desk.emplace(*kind);
+            options.display = desk->display();
+            options.env = desk->programEnvironment();
+            input = desk->input();
         }
-        program.emplace(Program::Options{.display = display, .executable = programPath});
-        XClient x(display);
+        if (desktop::isWindowsProgram(programPath)) {
+            wine.emplace(*options.display);
+            auto more = wine->environment();
+            options.env.insert(options.env.end(), more.begin(), more.end());
+        }
+        program.emplace(options);
+        XClient x(*options.display, input);
         std::cout << "# start" << std::endl;
-        Session session(*program, x);
+        Session session(*program, x, desk && desk->managed());
         for (const replay::Command& c : script) {
             if (session.ended()) {
                 std::cout << "# the program has ended; the rest of the script is not played"
