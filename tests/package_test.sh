@@ -16,7 +16,8 @@ for library in libglut libglu1 libx11 libxtst libpng libstdc++ 'libgl1\|libopeng
 done
 
 dpkg -x "$deb" "$work/root"
-for file in usr/bin/glut-events usr/bin/glut-events-replay usr/share/man/man1/glut-events.1; do
+for file in usr/bin/glut-events usr/bin/glut-events-replay usr/share/man/man1/glut-events.1 \
+            usr/share/man/man1/glut-events-replay.1; do
     [ -f "$work/root/$file" ] || { echo "the package has no $file"; exit 1; }
 done
 

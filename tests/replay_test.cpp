@@ -139,3 +139,45 @@ TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
     EXPECT_TRUE(status.exited && status.code == 1) << status.describe();
     EXPECT_NE(replay.errors().find("exit status 1"), std::string::npos) << replay.errors();
 }
+
+struct OnDesktop {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class ReplayOn : public testing::TestWithParam<OnDesktop> {};
+
+// The same script on every desktop, and the Windows build: the same calls, whatever each
+// desktop adds in redraws.
+TEST_P(ReplayOn, EveryDesktopPlaysTheScriptWithTheSameCalls)
+{
+    ScratchDirectory dir;
+    std::string script = dir.file("few.txt", "click 10 20\n"
+                                             "wheel up\n"
+                                             "key Up\n"
+                                             "resize 200 100\n"
+                                             "click 50 30\n"
+                                             "key Escape\n");
+    Lines args = GetParam().args;
+    args.push_back(script);
+    Program replay({.args = args, .executable = GLUT_EVENTS_REPLAY});
+    Lines lines;
+    while (!replay.atEnd(timeout(milliseconds(60000)))) {
+        lines.push_back(replay.nextLine(timeout(milliseconds(60000))));
+    }
+    ExitStatus status = replay.wait();
+    EXPECT_TRUE(status.exited && status.code == 0) << status.describe() << "\n" << replay.errors();
+    EXPECT_EQ(withoutRedraws(lines),
+              (Lines{"# start", "reshape() called...", "# click 10 20", "10 20 -> 10 280",
+                     "# wheel up", "# key Up", "10 20 ", "up key pressed", "# resize 200 100",
+                     "reshape() called...", "# click 50 30", "50 30 -> 50 70", "# key Escape",
+                     "escape pressed", "# the program ended with exit status 0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, ReplayOn,
+    testing::Values(
+        OnDesktop{"Bare", {"--desktop", "bare"}}, OnDesktop{"Openbox", {"--desktop", "openbox"}},
+        OnDesktop{"Gnome", {"--desktop", "gnome"}}, OnDesktop{"Kde", {"--desktop", "kde"}},
+        OnDesktop{"WindowsOnKde", {"--desktop", "kde", "--program", GLUT_EVENTS_WINDOWS_PROGRAM}}),
+    [](const testing::TestParamInfo<OnDesktop>& info) { return std::string(info.param.name); });

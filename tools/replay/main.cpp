@@ -8,6 +8,7 @@
 #include "desktop/program.h"
 #include "desktop/wine.h"
 #include "desktop/xclient.h"
+#include "desktop/xvfb.h"
 #include "png.h"
 #include "script.h"
 
@@ -238,13 +239,19 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    std::optional<desktop::Xvfb> server;
     std::optional<desktop::Desktop> desk;
     std::optional<desktop::WinePrefix> wine;
     std::optional<Program> program;
     try {
         desktop::InputRoute input;
         Program::Options options{.display = display, .executable = programPath};
-        if (display.empty()) {
+        if (display.empty() && *kind == desktop::Kind::Bare && ::geteuid() != 0) {
+            // Private namespaces need root. A bare X server needs none: Xvfb picks a free
+            // display itself.
+            server.emplace();
+            options.display = server->name();
+        } else if (display.empty()) {
             desk.emplace(*kind);
             options.display = desk->display();
             options.env = desk->programEnvironment();
