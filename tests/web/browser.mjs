@@ -1,0 +1,179 @@
+// The test's browser and server: Debian's Chromium driven by puppeteer-core, the page served
+// by the project's own static server, and the probes that read the trace and the picture.
+import { spawn } from 'node:child_process';
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const top = new URL('../..', import.meta.url).pathname;
+export const buildDirectory = process.env.GLUT_EVENTS_WEB_BUILD ?? join(top, 'build/web');
+
+// Starts tools/web/serve.mjs on a free port; resolves to its URL and a function that stops it.
+export async function startServer(directory = buildDirectory) {
+  const child = spawn(process.execPath, [join(top, 'tools/web/serve.mjs'), directory, '0'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const url = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const found = text.match(/serving (http:\/\/\S+\/)/);
+      if (found) {
+        resolve(found[1]);
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`the server ended with ${code}`)));
+  });
+  return { url, stop: () => child.kill() };
+}
+
+function onPath(name) {
+  for (const directory of (process.env.PATH ?? '').split(':')) {
+    try {
+      accessSync(join(directory, name), constants.X_OK);
+      return join(directory, name);
+    } catch {
+      // not here
+    }
+  }
+  throw new Error(`no ${name} on PATH: install Debian's chromium, or set CHROMIUM`);
+}
+
+// Chromium on PATH (or $CHROMIUM), headless, with a profile of its own and no network chatter.
+// WebGL runs in software. As root (CI) it cannot sandbox itself and is told so.
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'glut-events-chromium-'));
+  const args = [
+    `--user-data-dir=${profile}`, '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run', '--disable-quic', '--window-size=1000,800',
+  ];
+  if (process.getuid?.() === 0) {
+    args.push('--no-sandbox');
+  }
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM ?? onPath('chromium'),
+    headless: true,
+    args,
+  });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export const redraw = 'display() called...';
+
+// The page, opened and started: its trace, input and picture, as a person sees them.
+export class Session {
+  static async open(browser, url) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1000, height: 800, deviceScaleFactor: 1 });
+    const session = new Session(page);
+    page.on('pageerror', (error) => session.errors.push(String(error)));
+    await page.goto(url);
+    await session.waitForLines(2);
+    // Keys go where the focus is, as on a desktop: to the window, here the canvas.
+    await page.focus('#canvas');
+    return session;
+  }
+
+  constructor(page) {
+    this.page = page;
+    this.errors = [];
+    this.pointer = { x: 0, y: 0 };
+  }
+
+  // Every line the program has written so far.
+  async lines() {
+    return this.page.$eval('#console', (view) => {
+      const text = view.textContent;
+      return text === '' ? [] : text.replace(/\n$/, '').split('\n');
+    });
+  }
+
+  async waitForLines(count) {
+    await this.page.waitForFunction(
+      (n) => document.getElementById('console').textContent.split('\n').length - 1 >= n,
+      { timeout: 10000 }, count);
+    return (await this.lines()).slice(0, count);
+  }
+
+  // Waits for `line` after the first `from` lines; returns the lines between.
+  async linesUntil(line, from) {
+    await this.page.waitForFunction(
+      (wanted, start) => document.getElementById('console').textContent.split('\n')
+        .slice(start).includes(wanted),
+      { timeout: 10000 }, line, from);
+    const all = await this.lines();
+    return all.slice(from, all.indexOf(line, from));
+  }
+
+  // Where a window position (x, y) is on the page.
+  async at(x, y) {
+    const box = await (await this.page.$('#canvas')).boundingBox();
+    return { x: box.x + x + 0.5, y: box.y + y + 0.5 };
+  }
+
+  async move(x, y) {
+    const p = await this.at(x, y);
+    await this.page.mouse.move(p.x, p.y);
+    this.pointer = { x, y };
+  }
+
+  // One button event and what it wrote before the redraw it causes.
+  async button(kind, button, x, y) {
+    if (x !== undefined) {
+      await this.move(x, y);
+    }
+    const from = (await this.lines()).length;
+    await this.page.mouse[kind]({ button });
+    return this.linesUntil(redraw, from);
+  }
+
+  // F2 at the pointer: everything written before its position line. The browser runs the
+  // handlers of an event before it takes the next, so the marker comes after all of them.
+  // `from` is how many lines there were before the events in question.
+  async beforeMarker(from, x = 0, y = 0) {
+    await this.move(x, y);
+    await this.page.keyboard.press('F2');
+    return this.linesUntil(`${x} ${y} `, from);
+  }
+
+  // Two animation frames: any redraw that input asked for has been done by then.
+  async frames() {
+    await this.page.evaluate(() => new Promise((done) =>
+      requestAnimationFrame(() => requestAnimationFrame(done))));
+  }
+
+  // The canvas as shown on the page, as a picture addressed like the program's drawing:
+  // pixel(0, 0) is the bottom-left one.
+  async picture() {
+    const box = await (await this.page.$('#canvas')).boundingBox();
+    const png = await this.page.screenshot({ clip: box, encoding: 'base64' });
+    const { width, height, data } = await this.page.evaluate(async (source) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + source;
+      await image.decode();
+      const scratch = document.createElement('canvas');
+      scratch.width = image.width;
+      scratch.height = image.height;
+      const context = scratch.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const pixels = context.getImageData(0, 0, image.width, image.height);
+      return { width: image.width, height: image.height, data: Array.from(pixels.data) };
+    }, png);
+    return {
+      width,
+      height,
+      pixel: (x, y) => {
+        const i = ((height - 1 - y) * width + x) * 4;
+        return { r: data[i], g: data[i + 1], b: data[i + 2] };
+      },
+    };
+  }
+}

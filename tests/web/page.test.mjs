@@ -1,0 +1,158 @@
+// The web build in a real Chromium: the browser's own mouse and keyboard (through its input
+// pipeline, not events made up in the page), the trace read from the page's console panel and
+// the picture from the canvas as shown.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launchBrowser, redraw, Session, startServer } from './browser.mjs';
+import { sceneProblems } from './scene.mjs';
+
+let server, chromium;
+before(async () => {
+  server = await startServer();
+  chromium = await launchBrowser();
+});
+after(async () => {
+  await chromium?.close();
+  server?.stop();
+});
+
+async function open() {
+  return Session.open(chromium.browser, server.url);
+}
+
+// Waits until the canvas shows the scene, or fails with what is wrong with it.
+async function expectScene(session, points) {
+  let problems = [];
+  for (let attempt = 0; attempt < 50; attempt++) {
+    await session.frames();
+    problems = sceneProblems(await session.picture(), points);
+    if (problems.length === 0) {
+      return;
+    }
+  }
+  assert.fail(problems.join('\n'));
+}
+
+const clicks = [[40, 260], [260, 240], [150, 150], [260, 50], [40, 40]];
+const drawn = clicks.map(([x, y]) => ({ x, y: 300 - y }));
+
+test('the page starts the program: reshape, then display, in a 300 x 300 canvas', async () => {
+  const session = await open();
+  assert.deepEqual(await session.waitForLines(2), ['reshape() called...', redraw]);
+  const page = session.page;
+  assert.equal(await page.title(), 'GLUT mouse and keyboard events!');
+  assert.equal(await page.$eval('h1', (h) => h.textContent), 'GLUT mouse and keyboard events!');
+  assert.deepEqual(await page.$eval('#canvas', (c) => [c.width, c.height]), [300, 300]);
+  assert.equal(await page.$eval('#status', (s) => s.textContent), 'Running.');
+  await expectScene(session, []);
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
+
+test('clicks are traced and drawn; the sixth is ignored; right clears; others only redraw', async () => {
+  const session = await open();
+  for (const [x, y] of clicks) {
+    assert.deepEqual(await session.button('down', 'left', x, y), [`${x} ${y} -> ${x} ${300 - y}`]);
+    assert.deepEqual(await session.button('up', 'left'), []);
+  }
+  await expectScene(session, drawn);
+
+  assert.deepEqual(await session.button('down', 'left', 150, 40), []);
+  assert.deepEqual(await session.button('up', 'left'), []);
+  await expectScene(session, drawn);
+
+  assert.deepEqual(await session.button('down', 'middle', 150, 150), []);
+  assert.deepEqual(await session.button('up', 'middle'), []);
+  // A wheel notch is one press and no release here: one call, one redraw.
+  const from = (await session.lines()).length;
+  await session.page.mouse.wheel({ deltaY: -100 });
+  assert.deepEqual(await session.linesUntil(redraw, from), []);
+  assert.deepEqual(await session.beforeMarker(from + 1), []);
+  await expectScene(session, drawn);
+
+  // The right button reaches the program, and no menu opens over the canvas.
+  await session.page.evaluate(() => window.addEventListener('contextmenu', (event) => {
+    window.menuPrevented = event.defaultPrevented;
+  }));
+  assert.deepEqual(await session.button('down', 'right', 200, 100), []);
+  assert.deepEqual(await session.button('up', 'right'), []);
+  assert.equal(await session.page.evaluate(() => window.menuPrevented), true);
+  await expectScene(session, []);
+
+  assert.deepEqual(await session.button('down', 'left', 100, 200), ['100 200 -> 100 100']);
+  assert.deepEqual(await session.button('up', 'left'), []);
+  await expectScene(session, [{ x: 100, y: 100 }]);
+  assert.deepEqual(session.errors, []);
+  await session.page.close();
+});
+
+test('special keys print the pointer position, arrows their name; characters print nothing', async () => {
+  const session = await open();
+  const keys = [
+    ['ArrowLeft', ['123 45 ', 'left key pressed']],
+    ['ArrowUp', ['123 45 ', 'up key pressed']],
+    ['ArrowRight', ['123 45 ', 'right key pressed']],
+    ['ArrowDown', ['123 45 ', 'down key pressed']],
+    ['F1', ['123 45 ']],
+    ['Home', ['123 45 ']],
+    ['PageUp', ['123 45 ']],
+    // Where the browser's GLUT differs: Backspace and Delete are special keys here.
+    ['Backspace', ['123 45 ']],
+    ['Delete', ['123 45 ']],
+    ['KeyA', []],
+    ['Digit7', []],
+    ['Space', []],
+    ['Enter', []],
+    ['Tab', []],
+  ];
+  for (const [key, lines] of keys) {
+    await session.move(123, 45);
+    const from = (await session.lines()).length;
+    await session.page.keyboard.press(key);
+    // Keys never redraw: the lines are compared whole.
+    assert.deepEqual(await session.beforeMarker(from), lines, key);
+  }
+  assert.deepEqual(session.errors, []);
+  await session.page.close();
+});
+
+test('a resize reshapes, then redraws; presses then flip against the new height', async () => {
+  const session = await open();
+  assert.deepEqual(await session.button('down', 'left', 20, 280), ['20 280 -> 20 20']);
+  assert.deepEqual(await session.button('up', 'left'), []);
+
+  const from = (await session.lines()).length;
+  await session.page.click('#sizes button[data-size="400x200"]');
+  assert.deepEqual(await session.linesUntil('reshape() called...', from), []);
+  assert.deepEqual(await session.linesUntil(redraw, from + 1), []);
+  assert.deepEqual(await session.page.$eval('#canvas', (c) => [c.width, c.height]), [400, 200]);
+
+  assert.deepEqual(await session.button('down', 'left', 350, 20), ['350 20 -> 350 180']);
+  assert.deepEqual(await session.button('up', 'left'), []);
+  await expectScene(session, [{ x: 20, y: 20 }, { x: 350, y: 180 }]);
+  assert.deepEqual(session.errors, []);
+  await session.page.close();
+});
+
+test('Escape writes its line last, the status shows 0, and later input writes nothing', async () => {
+  const session = await open();
+  await session.move(150, 150);
+  await session.page.keyboard.press('ArrowLeft');
+  await session.page.keyboard.press('Escape');
+  const page = session.page;
+  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 10000 });
+  assert.equal(await page.$eval('#status', (s) => s.textContent),
+    'The program has ended with exit status 0.');
+  const ended = await session.lines();
+  assert.deepEqual(ended.slice(-3), ['150 150 ', 'left key pressed', 'escape pressed']);
+
+  await session.move(30, 30);
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Escape');
+  await session.page.click('#sizes button[data-size="200x150"]');
+  await session.frames();
+  assert.deepEqual(await session.lines(), ended);
+  await page.close();
+});
