@@ -35,6 +35,16 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
     return env;
 }
 
+std::vector<char*> execArray(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 namespace {
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -53,15 +63,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<std::string> args = argv, vars = environmentWith(env);
-    auto pointers = [](std::vector<std::string>& strings) {
-        std::vector<char*> p;
-        for (auto& s : strings) {
-            p.push_back(s.data());
-        }
-        p.push_back(nullptr);
-        return p;
-    };
-    auto a = pointers(args), e = pointers(vars);
+    auto a = execArray(args), e = execArray(vars);
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, a[0], &actions, &attributes, a.data(), e.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -39,6 +39,10 @@ class Daemon {
 // The environment of this process with `changes` applied: NAME=VALUE sets, NAME= removes.
 std::vector<std::string> environmentWith(const std::vector<std::string>& changes);
 
+// The strings as exec wants them: their characters' addresses, then a null pointer. They
+// stay valid while the strings live unchanged.
+std::vector<char*> execArray(std::vector<std::string>& strings);
+
 // Runs a command to its end, its output in `logPath`; throws unless it exits 0 in time.
 void runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env,
               const std::string& logPath, milliseconds wait);

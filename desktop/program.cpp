@@ -80,16 +80,8 @@ Program::Program(Options options)
     args.push_back(executable);
     args.insert(args.end(), options.args.begin(), options.args.end());
 
-    auto pointers = [](std::vector<std::string>& strings) {
-        std::vector<char*> p;
-        for (auto& s : strings) {
-            p.push_back(s.data());
-        }
-        p.push_back(nullptr);
-        return p;
-    };
-    auto argv = pointers(args);
-    auto envp = pointers(env);
+    auto argv = execArray(args);
+    auto envp = execArray(env);
     int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

@@ -373,31 +373,32 @@ void XClient::resize(Window w, int width, int height)
     sync();
 }
 
-void XClient::closeLikeWindowManager(Window w)
+void XClient::clientMessage(Window to, Window about, const char* type, long first, long second,
+                            long mask)
 {
     XEvent e{};
     e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    e.xclient.window = about;
+    e.xclient.message_type = XInternAtom(dpy_, type, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy_, w, False, NoEventMask, &e);
+    e.xclient.data.l[0] = first;
+    e.xclient.data.l[1] = second;
+    XSendEvent(dpy_, to, False, mask, &e);
     sync();
+}
+
+void XClient::closeLikeWindowManager(Window w)
+{
+    clientMessage(w, w, "WM_PROTOCOLS",
+                  static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False)), CurrentTime,
+                  NoEventMask);
 }
 
 void XClient::askWindowManagerToClose(Window w)
 {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(dpy_, "_NET_CLOSE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = CurrentTime;
-    e.xclient.data.l[1] = 2; // from a pager or taskbar: a person's request
-    XSendEvent(dpy_, DefaultRootWindow(dpy_), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    sync();
+    // Source 2: from a pager or taskbar, a person's request.
+    clientMessage(DefaultRootWindow(dpy_), w, "_NET_CLOSE_WINDOW", CurrentTime, 2,
+                  SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 void waitForScene(XClient& x, Window w, const std::vector<Point>& points)

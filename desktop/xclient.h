@@ -94,6 +94,9 @@ class XClient {
   private:
     unsigned char keycode(const std::string& name);
     bool hasProperty(Window w, const char* name);
+    // Sends a 32-bit client message of this type about `about` to `to`, and syncs.
+    void clientMessage(Window to, Window about, const char* type, long first, long second,
+                       long mask);
     // The window that the window manager says has the focus (_NET_ACTIVE_WINDOW), or 0.
     Window activeWindow();
     // Reads one event; throws `failure` if none comes by the deadline.

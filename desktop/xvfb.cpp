@@ -2,6 +2,7 @@
 // one only when it is ready to accept clients: parallel test processes never collide.
 #include "xvfb.h"
 
+#include "daemon.h"
 #include "fd.h"
 
 #include <csignal>
@@ -13,8 +14,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace desktop {
 
@@ -46,19 +45,9 @@ Xvfb::Xvfb(bool inPrivateNamespaces)
     if (inPrivateNamespaces) {
         args.push_back("-nolock");
     }
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
     // The server is not ours to instrument: a sanitizer run's preloads stay out of it.
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) {
-            env.push_back(*e);
-        }
-    }
-    env.push_back(nullptr);
+    std::vector<std::string> vars = environmentWith({"LD_PRELOAD="});
+    auto argv = execArray(args), env = execArray(vars);
     int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

@@ -174,10 +174,20 @@ TEST_P(ReplayOn, EveryDesktopPlaysTheScriptWithTheSameCalls)
                      "escape pressed", "# the program ended with exit status 0"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replay, ReplayOn,
-    testing::Values(
-        OnDesktop{"Bare", {"--desktop", "bare"}}, OnDesktop{"Openbox", {"--desktop", "openbox"}},
-        OnDesktop{"Gnome", {"--desktop", "gnome"}}, OnDesktop{"Kde", {"--desktop", "kde"}},
-        OnDesktop{"WindowsOnKde", {"--desktop", "kde", "--program", GLUT_EVENTS_WINDOWS_PROGRAM}}),
-    [](const testing::TestParamInfo<OnDesktop>& info) { return std::string(info.param.name); });
+// A process that has moved into a new process-id namespace, as the replay tool does for a
+// desktop, cannot be stopped by LeakSanitizer's tracer at exit, which then waits for good: the
+// sanitizer build plays on the bare server alone.
+const std::vector<OnDesktop> desktops = {
+    {"Bare", {"--desktop", "bare"}},
+#ifndef GLUT_EVENTS_SANITIZE
+    {"Openbox", {"--desktop", "openbox"}},
+    {"Gnome", {"--desktop", "gnome"}},
+    {"Kde", {"--desktop", "kde"}},
+    {"WindowsOnKde", {"--desktop", "kde", "--program", GLUT_EVENTS_WINDOWS_PROGRAM}},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Replay, ReplayOn, testing::ValuesIn(desktops),
+                         [](const testing::TestParamInfo<OnDesktop>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -246,9 +246,9 @@ int main(int argc, char** argv)
     try {
         desktop::InputRoute input;
         Program::Options options{.display = display, .executable = programPath};
-        if (display.empty() && *kind == desktop::Kind::Bare && ::geteuid() != 0) {
-            // Private namespaces need root. A bare X server needs none: Xvfb picks a free
-            // display itself.
+        if (display.empty() && *kind == desktop::Kind::Bare) {
+            // A bare X server needs no private namespaces (nor root): Xvfb picks a free display
+            // itself and has no one else's processes about it.
             server.emplace();
             options.display = server->name();
         } else if (display.empty()) {
