@@ -183,17 +183,6 @@ TEST_P(OnDesktop, AWholeSessionOfRealInput)
         EXPECT_EQ(release(3), Lines{});
         waitForScene(*x, window, {});
     }
-    {
-        SCOPED_TRACE("five left clicks, then a sixth");
-        for (size_t i = 0; i < clicks.size(); i++) {
-            EXPECT_EQ(press(clicks[i].x, clicks[i].y), Lines{clickLines[i]});
-            EXPECT_EQ(release(), Lines{});
-        }
-        waitForScene(*x, window, drawn);
-        EXPECT_EQ(press(150, 40), Lines{});
-        EXPECT_EQ(release(), Lines{});
-        waitForScene(*x, window, drawn);
-    }
     for (unsigned int button : {2u, 4u, 5u, 6u, 7u, 8u}) {
         SCOPED_TRACE("button " + std::to_string(button));
         switch (delivery(GetParam(), button)) {
@@ -204,17 +193,41 @@ TEST_P(OnDesktop, AWholeSessionOfRealInput)
         case Delivery::Notch:
             EXPECT_EQ(press(150, 150, button), Lines{});
             x->button(button, false);
-            // mouse(DOWN) and mouse(UP) in one go: one redraw, or two if they were handled
-            // in two passes of the loop.
-            EXPECT_TRUE(onlyRedraws(quiet(), 1));
             break;
         case Delivery::Nothing:
-            pointAt(150, 150);
+            x->movePointer(window, 150, 150);
             x->button(button, true);
             x->button(button, false);
-            EXPECT_EQ(quiet(), Lines{});
             break;
         }
+        // A left press, which writes a line, comes after all of the button's events: the
+        // pointer's events reach the program in order, while a compositor may send keys
+        // ahead of them. Before its line: nothing more, or for a notch (mouse(DOWN) and
+        // mouse(UP) at once) the second redraw, if the two were handled in two passes.
+        x->movePointer(window, 20, 20);
+        x->button(1, true);
+        Lines before = program->linesUntil("20 20 -> 20 280");
+        if (delivery(GetParam(), button) == Delivery::Notch) {
+            EXPECT_TRUE(onlyRedraws(before, 1));
+        } else {
+            EXPECT_EQ(before, Lines{});
+        }
+        EXPECT_EQ(program->nextLine(), redraw);
+        EXPECT_EQ(release(), Lines{});
+        EXPECT_EQ(press(150, 150, 3), Lines{});
+        EXPECT_EQ(release(3), Lines{});
+        waitForScene(*x, window, {});
+    }
+    {
+        SCOPED_TRACE("five left clicks, then a sixth");
+        for (size_t i = 0; i < clicks.size(); i++) {
+            EXPECT_EQ(press(clicks[i].x, clicks[i].y), Lines{clickLines[i]});
+            EXPECT_EQ(release(), Lines{});
+        }
+        waitForScene(*x, window, drawn);
+        EXPECT_EQ(press(150, 40), Lines{});
+        EXPECT_EQ(release(), Lines{});
+        waitForScene(*x, window, drawn);
     }
     waitForScene(*x, window, drawn);
     {
