@@ -6,10 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <set>
 #include <stdexcept>

@@ -8,7 +8,6 @@
 #include "xclient.h"
 #include "xvfb.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
