@@ -145,6 +145,8 @@ test('Escape writes its line last, the status shows 0, and later input writes no
     'The program has ended with exit status 0.');
   const ended = await session.lines();
   assert.deepEqual(ended.slice(-3), ['150 150 ', 'left key pressed', 'escape pressed']);
+  // The toolkit's own ending shrinks the canvas away, as a desktop closes the window.
+  assert.deepEqual(await page.$eval('#canvas', (c) => [c.width, c.height]), [1, 1]);
 
   await session.move(30, 30);
   await page.mouse.down();
