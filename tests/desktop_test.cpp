@@ -79,7 +79,10 @@ class OnDesktop : public testing::TestWithParam<Case> {
             options.env.insert(options.env.end(), more.begin(), more.end());
         }
         program.emplace(options);
-        Lines first = {program->nextLine(), program->nextLine()};
+        // The first window on a fresh desktop waits for the window manager's first frame,
+        // which may first load the fonts and theme it decorates with.
+        milliseconds firstWindow = timeout(milliseconds(60000));
+        Lines first = {program->nextLine(firstWindow), program->nextLine(firstWindow)};
         window = x->programWindow();
         return first;
     }

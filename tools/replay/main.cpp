@@ -41,7 +41,11 @@ class Session {
   public:
     Session(Program& program, XClient& x, bool managed) : program_(program), x_(x)
     {
-        showThrough("display() called...");
+        // The first window on a fresh desktop waits for the window manager's first frame,
+        // which may first load the fonts and theme it decorates with.
+        show(
+            program_.linesUntil("display() called...", desktop::timeout(std::chrono::seconds(60))));
+        show({"display() called..."});
         window_ = x_.programWindow();
         // Keys go to the focused window; a window manager focuses a new window itself.
         if (!managed) {
