@@ -4,7 +4,6 @@
 
 #include "namespaces.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cstdlib>
 #include <filesystem>
@@ -85,27 +84,28 @@ int ignoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-// A window manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window, once it
-// manages the screen.
+// A window manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window as soon
+// as it owns the screen, but it is ready for windows only once it has also published its list
+// of clients (_NET_CLIENT_LIST): openbox loses a window mapped between the two.
 void waitForWindowManager(const std::string& display, Daemon& manager)
 {
     Connection c(display);
     XSetErrorHandler(ignoreErrors);
     Window root = DefaultRootWindow(c.dpy);
     XSelectInput(c.dpy, root, PropertyChangeMask);
-    Atom check = XInternAtom(c.dpy, "_NET_SUPPORTING_WM_CHECK", False);
-    auto deadline = Clock::now() + startTimeout();
-    for (;;) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(c.dpy, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data);
-        XFree(data);
-        if (count == 1) {
-            return;
+    auto present = [&](const char* name) {
+        int count = 0;
+        Atom wanted = XInternAtom(c.dpy, name, False);
+        Atom* atoms = XListProperties(c.dpy, root, &count);
+        bool found = false;
+        for (int i = 0; i < count; i++) {
+            found = found || atoms[i] == wanted;
         }
+        XFree(atoms);
+        return found;
+    };
+    auto deadline = Clock::now() + startTimeout();
+    while (!present("_NET_SUPPORTING_WM_CHECK") || !present("_NET_CLIENT_LIST")) {
         if (!c.nextEvent(manager, deadline)) {
             throw notReady(manager.name() + " did not start managing " + display, manager);
         }
