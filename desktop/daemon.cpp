@@ -108,8 +108,7 @@ Daemon::~Daemon()
 
 std::string Daemon::log() const
 {
-    Fd fd(::open(logPath_.c_str(), O_RDONLY | O_CLOEXEC));
-    return fd ? readAll(fd.get()) : "";
+    return readFile(logPath_);
 }
 
 void runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -125,8 +124,7 @@ void runToEnd(const std::vector<std::string>& argv, const std::vector<std::strin
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        Fd log(::open(logPath.c_str(), O_RDONLY | O_CLOEXEC));
-        throw std::runtime_error(argv[0] + " failed:\n" + (log ? readAll(log.get()) : ""));
+        throw std::runtime_error(argv[0] + " failed:\n" + readFile(logPath));
     }
 }
 

@@ -2,7 +2,9 @@
 #include "fd.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -50,6 +52,23 @@ std::string readAll(int fd)
         text.append(buf, static_cast<size_t>(n));
     }
     return text;
+}
+
+std::string readFile(const std::string& path)
+{
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd ? readAll(fd.get()) : "";
+}
+
+Fd unlinkedFile()
+{
+    FILE* file = std::tmpfile();
+    if (!file) {
+        throw std::runtime_error("tmpfile failed");
+    }
+    Fd fd(::dup(fileno(file)));
+    std::fclose(file);
+    return fd;
 }
 
 ScratchDirectory::ScratchDirectory()

@@ -52,6 +52,11 @@ int waitEitherReadable(int first, int second, Clock::time_point deadline);
 
 // The whole content of a regular file, read from its start whatever the fd's offset.
 std::string readAll(int fd);
+// The whole content of the file at `path`, or "" if it cannot be read.
+std::string readFile(const std::string& path);
+// A new temporary file that has no name, open for reading and writing: what a child writes to
+// it cannot block the child, and it is gone with its last descriptor.
+Fd unlinkedFile();
 
 // Owns a fresh directory under /tmp; removes it, with everything in it, on destruction.
 class ScratchDirectory {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -35,12 +34,7 @@ Program::Program(const std::string& display) : Program(Options{.display = displa
 
 Program::Program(Options options)
 {
-    FILE* errFile = std::tmpfile();
-    if (!errFile) {
-        throw std::runtime_error("tmpfile failed");
-    }
-    err_ = Fd(::dup(fileno(errFile)));
-    std::fclose(errFile);
+    err_ = unlinkedFile();
 
     int fds[2] = {-1, -1};
     if (options.stdoutPath.empty()) {

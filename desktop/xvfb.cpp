@@ -6,8 +6,6 @@
 #include "fd.h"
 
 #include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -25,13 +23,8 @@ Xvfb::Xvfb(bool inPrivateNamespaces)
     }
     Fd readEnd(fds[0]), writeEnd(fds[1]);
 
-    // Its messages go to an unlinked file, shown only if it fails to start.
-    FILE* logFile = std::tmpfile();
-    if (!logFile) {
-        throw std::runtime_error("tmpfile failed");
-    }
-    Fd log(::dup(fileno(logFile)));
-    std::fclose(logFile);
+    // Its messages are kept, to be shown only if it fails to start.
+    Fd log = unlinkedFile();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
