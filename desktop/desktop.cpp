@@ -3,8 +3,8 @@
 #include "desktop.h"
 
 #include "namespaces.h"
+#include "x11.h"
 
-#include <X11/Xlib.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -93,19 +93,9 @@ void waitForWindowManager(const std::string& display, Daemon& manager)
     XSetErrorHandler(ignoreErrors);
     Window root = DefaultRootWindow(c.dpy);
     XSelectInput(c.dpy, root, PropertyChangeMask);
-    auto present = [&](const char* name) {
-        int count = 0;
-        Atom wanted = XInternAtom(c.dpy, name, False);
-        Atom* atoms = XListProperties(c.dpy, root, &count);
-        bool found = false;
-        for (int i = 0; i < count; i++) {
-            found = found || atoms[i] == wanted;
-        }
-        XFree(atoms);
-        return found;
-    };
     auto deadline = Clock::now() + startTimeout();
-    while (!present("_NET_SUPPORTING_WM_CHECK") || !present("_NET_CLIENT_LIST")) {
+    while (!hasProperty(c.dpy, root, "_NET_SUPPORTING_WM_CHECK") ||
+           !hasProperty(c.dpy, root, "_NET_CLIENT_LIST")) {
         if (!c.nextEvent(manager, deadline)) {
             throw notReady(manager.name() + " did not start managing " + display, manager);
         }
@@ -167,6 +157,27 @@ struct Xwayland {
     std::string display, authority;
 };
 
+// mutter's public Xwayland, once its log has named it, its socket is there and its cookie
+// is written.
+std::optional<Xwayland> mutterXwayland(const std::set<int>& sockets, const std::string& log,
+                                       const std::string& runtime)
+{
+    const std::string announcement = "Using public X11 display :";
+    size_t at = log.find(announcement);
+    int number = at == std::string::npos ? -1 : std::atoi(log.c_str() + at + announcement.size());
+    if (!sockets.count(number)) {
+        return std::nullopt;
+    }
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, ignored)) {
+        if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0 &&
+            entry.file_size(ignored) > 0) {
+            return Xwayland{":" + std::to_string(number), entry.path()};
+        }
+    }
+    return std::nullopt;
+}
+
 Xwayland waitForXwayland(const std::string& outer, Daemon& manager, const std::string& log,
                          const std::string& runtime, bool mutter)
 {
@@ -176,28 +187,16 @@ Xwayland waitForXwayland(const std::string& outer, Daemon& manager, const std::s
     }
     ::inotify_add_watch(watch.get(), log.c_str(), IN_MODIFY);
     int outerNumber = std::stoi(outer.substr(1));
-    const std::string announcement = "Using public X11 display :";
     auto deadline = Clock::now() + startTimeout();
     for (;;) {
         std::set<int> numbers = displaySockets();
         numbers.erase(outerNumber);
-        if (!mutter && !numbers.empty()) {
-            return {":" + std::to_string(*numbers.begin()), ""};
-        }
-        std::string text = manager.log();
-        size_t at = text.find(announcement);
-        int number =
-            at == std::string::npos ? -1 : std::atoi(text.c_str() + at + announcement.size());
-        std::string cookie;
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(runtime, ignored)) {
-            if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0 &&
-                entry.file_size(ignored) > 0) {
-                cookie = entry.path();
+        if (mutter) {
+            if (auto found = mutterXwayland(numbers, manager.log(), runtime)) {
+                return *found;
             }
-        }
-        if (mutter && numbers.count(number) && !cookie.empty()) {
-            return {":" + std::to_string(number), cookie};
+        } else if (!numbers.empty()) {
+            return {":" + std::to_string(*numbers.begin()), ""};
         }
         if (waitEitherReadable(watch.get(), manager.endedFd(), deadline) != 0) {
             throw notReady(manager.name() + " started no Xwayland", manager);

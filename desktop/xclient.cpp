@@ -4,6 +4,7 @@
 #include "xclient.h"
 
 #include "fd.h"
+#include "x11.h"
 
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -146,11 +147,11 @@ Window XClient::programWindow()
     return w;
 }
 
-bool XClient::hasProperty(Window w, const char* name)
+bool hasProperty(Display* dpy, Window w, const char* name)
 {
-    Atom wanted = XInternAtom(dpy_, name, False);
+    Atom wanted = XInternAtom(dpy, name, False);
     int count = 0;
-    std::unique_ptr<Atom, int (*)(void*)> atoms(XListProperties(dpy_, w, &count), XFree);
+    std::unique_ptr<Atom, int (*)(void*)> atoms(XListProperties(dpy, w, &count), XFree);
     return std::find(atoms.get(), atoms.get() + count, wanted) != atoms.get() + count;
 }
 
@@ -174,7 +175,7 @@ void XClient::waitUntilViewable(Window w)
     // and a compositor shows it, and sends it input, only once it has made it the active
     // window. Until then a click may land nowhere.
     Window root = DefaultRootWindow(dpy_);
-    bool managed = hasProperty(root, "_NET_SUPPORTING_WM_CHECK");
+    bool managed = hasProperty(dpy_, root, "_NET_SUPPORTING_WM_CHECK");
     // Ask for the events first, then look: a change between the two cannot be missed.
     XSelectInput(dpy_, w, StructureNotifyMask | PropertyChangeMask);
     XSelectInput(dpy_, root, PropertyChangeMask);
@@ -182,7 +183,7 @@ void XClient::waitUntilViewable(Window w)
     auto deadline = Clock::now() + timeout();
     while (XGetWindowAttributes(dpy_, w, &a) &&
            (a.map_state != IsViewable ||
-            (managed && (!hasProperty(w, "_NET_FRAME_EXTENTS") || activeWindow() != w)))) {
+            (managed && (!hasProperty(dpy_, w, "_NET_FRAME_EXTENTS") || activeWindow() != w)))) {
         nextEvent(deadline, managed ? "the window manager did not map, frame and activate the "
                                       "window"
                                     : "the window did not become viewable");

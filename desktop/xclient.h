@@ -93,7 +93,6 @@ class XClient {
 
   private:
     unsigned char keycode(const std::string& name);
-    bool hasProperty(Window w, const char* name);
     // Sends a 32-bit client message of this type about `about` to `to`, and syncs.
     void clientMessage(Window to, Window about, const char* type, long first, long second,
                        long mask);
