@@ -1,9 +1,12 @@
 // glut-events-replay: plays a script of events to glut-events on a private desktop (a bare X
 // server, openbox, GNOME or KDE) or on --display NAME, and prints the program's trace with each
 // event shown, as "# EVENT", above the lines it caused. After every event it waits until the
-// program has answered it. A --program ending in .exe (the Windows build) runs under Wine.
-//   glut-events-replay [--desktop bare|openbox|gnome|kde | --display NAME] [--program PATH]
-//                      SCRIPT
+// program has answered it. With --calls it plays glut-events-calls, which also shows each call
+// the toolkit makes into the program. A --program ending in .exe (the Windows build) runs under
+// Wine.
+//   glut-events-replay [--desktop bare|openbox|gnome|kde | --display NAME] [--calls]
+//                      [--program PATH] SCRIPT
+#include "desktop/calls.h"
 #include "desktop/desktop.h"
 #include "desktop/program.h"
 #include "desktop/wine.h"
@@ -27,7 +30,8 @@ using desktop::XClient;
 
 namespace {
 
-// Prints the program's lines as they are read, marked apart from the annotations.
+// Prints the program's lines as they are read, below the annotation of the event that caused
+// them.
 void show(const std::vector<std::string>& lines)
 {
     for (const auto& l : lines) {
@@ -39,12 +43,17 @@ void show(const std::vector<std::string>& lines)
 // The program that drives the window: this one's state between events.
 class Session {
   public:
-    Session(Program& program, XClient& x, bool managed) : program_(program), x_(x)
+    Session(Program& program, XClient& x, bool managed, bool calls) : program_(program), x_(x)
     {
         // The first window on a fresh desktop waits for the window manager's first frame,
         // which may first load the fonts and theme it decorates with.
-        show(
-            program_.linesUntil("display() called...", desktop::timeout(std::chrono::seconds(60))));
+        std::vector<std::string> first =
+            program_.linesUntil("display() called...", desktop::timeout(std::chrono::seconds(60)));
+        if (calls && (first.empty() || !desktop::isCallLine(first.front()))) {
+            throw std::runtime_error("--calls: the program shows no calls (glut-events-calls "
+                                     "does; name it with --program)");
+        }
+        show(first);
         show({"display() called..."});
         window_ = x_.programWindow();
         // Keys go to the focused window; a window manager focuses a new window itself.
@@ -172,7 +181,14 @@ class Session {
         int y = pointerX_ == 0 && pointerY_ == 0 ? 1 : 0;
         x_.movePointer(window_, 0, y);
         x_.tap("F12");
-        show(program_.linesUntil("0 " + std::to_string(y) + " "));
+        std::string line = "0 " + std::to_string(y) + " ";
+        std::vector<std::string> before = program_.linesUntil(line);
+        // The marker's own call, where the program shows its calls, is no event's.
+        if (!before.empty() &&
+            before.back() == "special(GLUT_KEY_F12, 0, " + std::to_string(y) + ")") {
+            before.pop_back();
+        }
+        show(before);
         x_.movePointer(window_, pointerX_, pointerY_);
     }
 
@@ -202,7 +218,8 @@ std::string besideThisProgram(const std::string& name)
 int usage(const char* self)
 {
     std::cerr << "usage: " << self
-              << " [--desktop bare|openbox|gnome|kde | --display NAME] [--program PATH] SCRIPT\n";
+              << " [--desktop bare|openbox|gnome|kde | --display NAME] [--calls] [--program PATH]"
+                 " SCRIPT\n";
     return 2;
 }
 
@@ -210,10 +227,14 @@ int usage(const char* self)
 
 int main(int argc, char** argv)
 {
-    std::string display, desktopName, programPath = besideThisProgram("glut-events"), scriptPath;
+    std::string display, desktopName, programPath, scriptPath;
+    bool calls = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        if ((arg == "--display" || arg == "--program" || arg == "--desktop") && i + 1 < argc) {
+        if (arg == "--calls") {
+            calls = true;
+        } else if ((arg == "--display" || arg == "--program" || arg == "--desktop") &&
+                   i + 1 < argc) {
             (arg == "--display"   ? display
              : arg == "--desktop" ? desktopName
                                   : programPath) = argv[++i];
@@ -227,6 +248,9 @@ int main(int argc, char** argv)
         desktop::kindNamed(desktopName.empty() ? "bare" : desktopName);
     if (scriptPath.empty() || !kind || (!display.empty() && !desktopName.empty())) {
         return usage(argv[0]);
+    }
+    if (programPath.empty()) {
+        programPath = besideThisProgram(calls ? "glut-events-calls" : "glut-events");
     }
 
     std::vector<replay::Command> script;
@@ -269,7 +293,7 @@ int main(int argc, char** argv)
         program.emplace(options);
         XClient x(*options.display, input);
         std::cout << "# start" << std::endl;
-        Session session(*program, x, desk && desk->managed());
+        Session session(*program, x, desk && desk->managed(), calls);
         for (const replay::Command& c : script) {
             if (session.ended()) {
                 std::cout << "# the program has ended; the rest of the script is not played"

@@ -1,0 +1,75 @@
+// Remakes the README's tour transcript and its tables of calls from real runs: the tour played
+// with the calls shown on every desktop, under Wine and in the page, several times each, so that
+// a cell lists every way the runs went. readme_test checks the README against one run of each.
+//   glut-events-readme [--runs N] [--only NAME,...] README.md
+// (root for the desktops' private namespaces; --only keeps the other columns as they are).
+#include "desktop/tour.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+int main(int argc, char** argv)
+{
+    int runs = 5;
+    std::string only, readmePath;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc) {
+            runs = std::stoi(argv[++i]);
+        } else if (arg == "--only" && i + 1 < argc) {
+            only = "," + std::string(argv[++i]) + ",";
+        } else if (readmePath.empty() && arg[0] != '-') {
+            readmePath = arg;
+        } else {
+            std::cerr << "usage: " << argv[0] << " [--runs N] [--only NAME,...] README.md\n";
+            return 2;
+        }
+    }
+    try {
+        std::ifstream in(readmePath);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string readme = text.str();
+
+        std::vector<desktop::Column> old =
+            desktop::parseDesktopsTable(desktop::section(readme, "desktops"));
+        std::vector<desktop::Column> columns;
+        for (const desktop::Player& p :
+             desktop::players(GLUT_EVENTS_REPLAY, GLUT_EVENTS_WINDOWS_CALLS, GLUT_EVENTS_PAGE_TOUR,
+                              GLUT_EVENTS_WEB_BUILD)) {
+            desktop::Column column = {p.heading, {}};
+            if (!only.empty() && only.find("," + p.name + ",") == std::string::npos) {
+                for (const desktop::Column& c : old) {
+                    if (c.heading == p.heading) {
+                        column = c;
+                    }
+                }
+                columns.push_back(column);
+                continue;
+            }
+            std::vector<std::vector<std::string>> transcripts;
+            for (int run = 1; run <= runs; run++) {
+                std::cerr << p.name << ": run " << run << " of " << runs << std::endl;
+                transcripts.push_back(desktop::playTour(p, GLUT_EVENTS_TOUR));
+            }
+            if (p.name == "Bare") {
+                std::string block = "```\n";
+                for (const std::string& line : transcripts.front()) {
+                    block += line + "\n";
+                }
+                readme = desktop::withSection(readme, "tour", block + "```\n");
+                readme =
+                    desktop::withSection(readme, "calls", desktop::callsTable(transcripts.front()));
+            }
+            column.cells = desktop::summaries(transcripts);
+            columns.push_back(column);
+        }
+        readme = desktop::withSection(readme, "desktops", desktop::desktopsTable(columns));
+        std::ofstream(readmePath) << readme;
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << argv[0] << ": " << e.what() << "\n";
+        return 1;
+    }
+}
