@@ -11,7 +11,11 @@ using Lines = std::vector<std::string>;
 
 class Flood : public testing::Test {
   protected:
-    Flood() : program(server().name()), x(server().name())
+    // `calls`: the build that shows each call before the lines it writes.
+    explicit Flood(bool calls = false)
+        : calls(calls), program(Program::Options{.display = server().name(),
+                                                 .executable = calls ? GLUT_EVENTS_CALLS : ""}),
+          x(server().name())
     {
         program.linesUntil("display() called...");
         window = x.programWindow();
@@ -25,15 +29,28 @@ class Flood : public testing::Test {
         Lines expected;
         for (int i = first; i < first + count; i++) {
             int px = (i * 37) % 300, py = (i * 101 + 7) % 300;
+            std::string where = ", " + std::to_string(px) + ", " + std::to_string(py) + ")";
             x.queueClick(at, px, py);
+            call(expected, "mouse(GLUT_LEFT_BUTTON, GLUT_DOWN" + where);
             expected.push_back(std::to_string(px) + " " + std::to_string(py) + " -> " +
                                std::to_string(px) + " " + std::to_string(300 - py));
+            call(expected, "mouse(GLUT_LEFT_BUTTON, GLUT_UP" + where);
             if (i % 5 == 4) {
                 x.queueButton(3, true);
                 x.queueButton(3, false);
+                call(expected, "mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN" + where);
+                call(expected, "mouse(GLUT_RIGHT_BUTTON, GLUT_UP" + where);
             }
         }
         return expected;
+    }
+
+    // A call line, where the program shows them.
+    void call(Lines& expected, const std::string& line) const
+    {
+        if (calls) {
+            expected.push_back(line);
+        }
     }
 
     // F12 with the pointer at (0, 0), inside the window whatever its size: its line ends
@@ -43,8 +60,37 @@ class Flood : public testing::Test {
         x.queuePointer(at, 0, 0);
         x.queueTap("F12");
         x.sync();
+        call(expected, "special(GLUT_KEY_F12, 0, 0)");
         expected.emplace_back("0 0 ");
     }
+
+    // The next n lines other than redraws. Redraws merge as the toolkit sees fit, so they are
+    // not counted; where the calls are shown, each must be its call line and then its own.
+    Lines traced(size_t n)
+    {
+        if (!calls) {
+            return program.traced(n);
+        }
+        Lines lines;
+        while (lines.size() < n) {
+            std::string line = program.nextLine();
+            if (line == "display()") {
+                std::string next = program.nextLine();
+                if (next != "display() called...") {
+                    ADD_FAILURE() << "display() was followed by \"" << next << "\" after "
+                                  << lines.size() << " lines";
+                    lines.push_back(next);
+                }
+            } else if (line == "display() called...") {
+                ADD_FAILURE() << "a redraw without its call after " << lines.size() << " lines";
+            } else {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+
+    bool calls;
 
     Program program;
     XClient x;
@@ -52,11 +98,18 @@ class Flood : public testing::Test {
     Geometry at;
 };
 
-TEST_F(Flood, TenThousandClicksAreEachTracedOnceInOrder)
+// The floods for the program and for the build that shows its calls: there, every call line
+// comes once, in order, right before the lines of its callback.
+class Floods : public Flood, public testing::WithParamInterface<bool> {
+  protected:
+    Floods() : Flood(GetParam()) {}
+};
+
+TEST_P(Floods, TenThousandClicksAreEachTracedOnceInOrder)
 {
     Lines expected = clickFlood(0, 10000);
     marker(expected);
-    ASSERT_EQ(program.traced(expected.size()), expected);
+    ASSERT_EQ(traced(expected.size()), expected);
     EXPECT_TRUE(program.running());
 }
 
@@ -73,7 +126,7 @@ TEST_F(Flood, MemoryStaysFlatFromOneFloodToTheNext)
         for (int burst = 0; burst < 50; burst++) {
             Lines expected = clickFlood(burst * 200, 200);
             marker(expected);
-            ASSERT_EQ(program.traced(expected.size()), expected);
+            ASSERT_EQ(traced(expected.size()), expected);
         }
     };
     // The first flood grows the event queue and Mesa's caches to what a flood needs.
@@ -88,20 +141,22 @@ TEST_F(Flood, MemoryStaysFlatFromOneFloodToTheNext)
         << "resident memory after the warm-up flood: " << warm << " KiB";
 }
 
-TEST_F(Flood, TenThousandArrowKeysWriteTwentyThousandLines)
+TEST_P(Floods, TenThousandArrowKeysWriteTwentyThousandLines)
 {
     const char* keys[] = {"Left", "Up", "Right", "Down"};
+    const char* glutNames[] = {"GLUT_KEY_LEFT", "GLUT_KEY_UP", "GLUT_KEY_RIGHT", "GLUT_KEY_DOWN"};
     const char* names[] = {"left key pressed", "up key pressed", "right key pressed",
                            "down key pressed"};
     x.queuePointer(at, 12, 34);
     Lines expected;
     for (int i = 0; i < 10000; i++) {
         x.queueTap(keys[i % 4]);
+        call(expected, std::string("special(") + glutNames[i % 4] + ", 12, 34)");
         expected.emplace_back("12 34 ");
         expected.emplace_back(names[i % 4]);
     }
     marker(expected);
-    ASSERT_EQ(program.traced(expected.size()), expected);
+    ASSERT_EQ(traced(expected.size()), expected);
     EXPECT_TRUE(program.running());
 }
 
@@ -117,10 +172,15 @@ TEST_F(Flood, AResizeStormEndsAtTheFinalSize)
     x.queueClick(at, 10, 20);
     expected.push_back("10 20 -> 10 " + std::to_string(height - 20));
     marker(expected);
-    ASSERT_EQ(program.traced(expected.size()), expected);
+    ASSERT_EQ(traced(expected.size()), expected);
 
     Geometry g = x.geometry(window);
     EXPECT_EQ(g.width, width);
     EXPECT_EQ(g.height, height);
     waitForScene(x, window, {{10, height - 20}});
 }
+
+INSTANTIATE_TEST_SUITE_P(Load, Floods, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithCalls" : "Plain";
+                         });

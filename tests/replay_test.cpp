@@ -1,6 +1,7 @@
 // The replay tool, run as a user runs it: a script with every command gives the expected
 // annotated trace and a PNG that shows the dots; a malformed script is refused before
 // anything runs.
+#include "desktop/calls.h"
 #include "desktop/picture.h"
 #include "desktop/program.h"
 
@@ -17,13 +18,19 @@ namespace {
 
 // Runs the replay tool on a script; it starts its own X server.
 struct Replay {
-    explicit Replay(const std::string& script)
-        : process({.args = {script}, .executable = GLUT_EVENTS_REPLAY})
+    explicit Replay(const std::string& script, Lines options = {})
+        : process(
+              {.args = withScript(std::move(options), script), .executable = GLUT_EVENTS_REPLAY})
     {
         while (!process.atEnd()) {
             lines.push_back(process.nextLine());
         }
         status = process.wait();
+    }
+    static Lines withScript(Lines options, const std::string& script)
+    {
+        options.push_back(script);
+        return options;
     }
     Program process;
     Lines lines;
@@ -98,6 +105,35 @@ TEST(Replay, EveryCommandShowsTheTraceItCaused)
 
     Image picture = readPng(shot);
     EXPECT_EQ(sceneProblems(picture, {{40, 50}, {100, 240}, {160, 100}}), "");
+}
+
+// The calls are lines added, never the program's lines changed: with them taken away, the same
+// session gives what the plain program writes, byte for byte.
+TEST(Replay, WithItsCallsTakenAwayTheTraceIsThePlainProgramsByteForByte)
+{
+    ScratchDirectory dir;
+    std::string script = dir.file("session.txt", "click 40 250\n"
+                                                 "click 100 60\n"
+                                                 "press left 160 200\n"
+                                                 "press right 160 200\n"
+                                                 "release left 160 200\n"
+                                                 "release right 160 200\n"
+                                                 "click 220 70\n"
+                                                 "mclick 10 10\n"
+                                                 "wheel down\n"
+                                                 "press 8 5 5\n"
+                                                 "release 8 5 5\n"
+                                                 "key Down\n"
+                                                 "key F5\n"
+                                                 "key Control_R\n"
+                                                 "type Hi! '\\\n"
+                                                 "key Escape\n");
+    Replay plain(script);
+    Replay calls(script, {"--calls"});
+    EXPECT_TRUE(plain.status.exited && plain.status.code == 0) << plain.process.errors();
+    EXPECT_TRUE(calls.status.exited && calls.status.code == 0) << calls.process.errors();
+    EXPECT_GT(calls.lines.size(), plain.lines.size() + 30);
+    EXPECT_EQ(withoutCalls(calls.lines), plain.lines);
 }
 
 struct Malformed {

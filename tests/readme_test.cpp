@@ -1,0 +1,167 @@
+// The README against the program: the tour, played with the calls shown on every desktop, under
+// Wine and in the page, gives the transcript and the calls that the README's tables show.
+#include "desktop/calls.h"
+#include "desktop/fd.h"
+#include "desktop/tour.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace desktop;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at; (at = text.find(separator, from)) != std::string::npos;
+         from = at + separator.size()) {
+        parts.push_back(text.substr(from, at - from));
+    }
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+// Whether the callback of `call` writes `line` as its line number `index` (from 0).
+bool writes(const std::string& call, size_t index, const std::string& line)
+{
+    std::string name = callName(call);
+    Lines a = split(call.substr(name.size() + 1, call.size() - name.size() - 2), ", ");
+    if (name == "display" || name == "reshape") {
+        return index == 0 && line == name + "() called...";
+    }
+    if (name == "mouse") {
+        return index == 0 && a[0] == "GLUT_LEFT_BUTTON" && a[1] == "GLUT_DOWN" &&
+               startsWith(line, a[2] + " " + a[3] + " -> ");
+    }
+    if (name == "keyboard") {
+        return index == 0 && a[0] == "27" && line == "escape pressed";
+    }
+    if (name == "special") {
+        const Lines arrows = {"left key pressed", "up key pressed", "right key pressed",
+                              "down key pressed"};
+        return index == 0 ? line == a[1] + " " + a[2] + " "
+                          : index == 1 && std::count(arrows.begin(), arrows.end(), line) == 1;
+    }
+    return false;
+}
+
+// The first line of the program's own that its callback cannot have written, because the call
+// line before it is another callback's, or "": every line must come after its own call.
+std::string misplaced(const Lines& transcript)
+{
+    std::string call;
+    size_t index = 0;
+    for (size_t i = 0; i < transcript.size(); i++) {
+        const std::string& line = transcript[i];
+        if (isCallLine(line)) {
+            call = line;
+            index = 0;
+        } else if (!startsWith(line, "# ")) {
+            if (!writes(call, index++, line)) {
+                return "line " + std::to_string(i + 1) + " \"" + line + "\" after \"" + call + "\"";
+            }
+        }
+    }
+    return "";
+}
+
+// Redraws that are pending together merge into one display() call, and a window system may
+// expose a window once more or not: a row of display() calls may be one call or several, and
+// nothing else in an event may differ.
+std::string mergingRedraws(const std::string& summary)
+{
+    std::string merged = summary;
+    for (size_t at; (at = merged.find("display display")) != std::string::npos;) {
+        merged.erase(at, 8);
+    }
+    return merged;
+}
+
+bool allowed(const std::vector<std::string>& cell, const std::string& measured)
+{
+    return std::any_of(cell.begin(), cell.end(), [&](const std::string& listed) {
+        return mergingRedraws(listed) == mergingRedraws(measured);
+    });
+}
+
+// The lines of the README's transcript.
+Lines blockLines(const std::string& block)
+{
+    Lines lines = split(block, "\n");
+    if (lines.size() < 3 || lines.front() != "```" || lines[lines.size() - 2] != "```") {
+        throw std::runtime_error("the README's tour is not one fenced block");
+    }
+    return Lines(lines.begin() + 1, lines.end() - 2);
+}
+
+// Where the measured transcript differs from the README's other than in merged redraws.
+std::string differences(const Lines& readme, const Lines& measured)
+{
+    std::vector<Event> want = events(readme), got = events(measured);
+    if (want.size() != got.size()) {
+        return "the README's tour has " + std::to_string(want.size()) + " events, the run " +
+               std::to_string(got.size());
+    }
+    for (size_t i = 0; i < want.size(); i++) {
+        if (want[i].lines == got[i].lines) {
+            continue;
+        }
+        auto ownLines = [](const Event& e) {
+            Lines own = withoutCalls(e.lines);
+            own.erase(std::remove(own.begin(), own.end(), "display() called..."), own.end());
+            return own;
+        };
+        if (want[i].command != got[i].command || ownLines(want[i]) != ownLines(got[i]) ||
+            mergingRedraws(summary(want[i])) != mergingRedraws(summary(got[i]))) {
+            return "event \"" + want[i].command + "\": the README shows \"" + summary(want[i]) +
+                   "\", the run gave \"" + summary(got[i]) + "\"";
+        }
+    }
+    return "";
+}
+
+class Readme : public testing::TestWithParam<Player> {};
+
+TEST_P(Readme, TheTourGivesTheCallsThatTheReadmeShows)
+{
+    const std::string readme = readFile(GLUT_EVENTS_README);
+    const Lines transcript = playTour(GetParam(), GLUT_EVENTS_TOUR);
+    EXPECT_EQ(misplaced(transcript), "");
+
+    std::vector<Column> columns = parseDesktopsTable(section(readme, "desktops"));
+    auto column = std::find_if(columns.begin(), columns.end(),
+                               [](const Column& c) { return c.heading == GetParam().heading; });
+    ASSERT_NE(column, columns.end()) << "the README's table has no column " << GetParam().heading;
+    std::vector<std::vector<std::string>> measured = summaries({transcript});
+    for (size_t r = 0; r < rows().size(); r++) {
+        for (const std::string& s : measured[r]) {
+            EXPECT_TRUE(allowed(column->cells[r], s))
+                << rows()[r] << ": the tour gave \"" << s << "\", which the README's cell does "
+                << "not list (remake it with glut-events-readme)";
+        }
+    }
+
+    // The transcript in the README, and the table of calls made from it.
+    if (GetParam().name == "Bare") {
+        Lines shown = blockLines(section(readme, "tour"));
+        EXPECT_EQ(differences(shown, transcript), "");
+        EXPECT_EQ(section(readme, "calls"), callsTable(shown));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tour, Readme,
+                         testing::ValuesIn(players(GLUT_EVENTS_REPLAY, GLUT_EVENTS_WINDOWS_CALLS,
+                                                   GLUT_EVENTS_PAGE_TOUR, GLUT_EVENTS_WEB_BUILD)),
+                         [](const testing::TestParamInfo<Player>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace
