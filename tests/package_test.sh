@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The .deb, installed into a scratch root: its dependencies are computed, it holds the program,
-# the replay tool and the man page, and the installed tool runs the installed program.
+# the program that shows its calls, the replay tool and the man pages, and the installed tool
+# runs the installed programs.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 source=$2
@@ -16,7 +17,7 @@ for library in libglut libglu1 libx11 libxtst libpng libstdc++ 'libgl1\|libopeng
 done
 
 dpkg -x "$deb" "$work/root"
-for file in usr/bin/glut-events usr/bin/glut-events-replay usr/share/man/man1/glut-events.1 \
+for file in usr/bin/glut-events usr/bin/glut-events-calls usr/bin/glut-events-replay usr/share/man/man1/glut-events.1 \
             usr/share/man/man1/glut-events-replay.1; do
     [ -f "$work/root/$file" ] || { echo "the package has no $file"; exit 1; }
 done
@@ -40,3 +41,6 @@ up key pressed
 escape pressed
 # the program ended with exit status 0
 TRACE
+"$work/root/usr/bin/glut-events-replay" --calls "$work/script.txt" | grep -v '^display() called' >"$work/calls"
+cat "$work/calls"
+grep -qx 'mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 10, 20)' "$work/calls" || { echo "no calls from the installed glut-events-calls"; exit 1; }
