@@ -7,6 +7,10 @@
 
 namespace desktop {
 
+bool startsWith(const std::string& text, const std::string& prefix);
+// The parts of the text between the separators: n separators, n + 1 parts.
+std::vector<std::string> split(const std::string& text, const std::string& separator);
+
 // One event of a transcript: the command after "# ", and every line it caused.
 struct Event {
     std::string command;
