@@ -41,32 +41,59 @@ function onPath(name) {
 }
 
 // Chromium on PATH (or $CHROMIUM), headless, with a profile of its own and no network chatter.
-// WebGL runs in software. As root (CI) it cannot sandbox itself and is told so.
-export async function launchBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), 'glut-events-chromium-'));
+// WebGL runs in software. As root (CI) it cannot sandbox itself and is told so. Its home is in
+// the scratch directory too: it keeps crash reports and desktop settings there, whatever the
+// profile. `options` go to puppeteer's launch.
+export async function launchBrowser(options = {}) {
+  const scratch = mkdtempSync(join(tmpdir(), 'glut-events-chromium-'));
+  const home = join(scratch, 'home');
   const args = [
-    `--user-data-dir=${profile}`, '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    `--user-data-dir=${join(scratch, 'profile')}`,
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--no-first-run', '--disable-quic', '--window-size=1000,800',
   ];
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox');
   }
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM ?? onPath('chromium'),
-    headless: true,
-    args,
-  });
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      executablePath: process.env.CHROMIUM ?? onPath('chromium'),
+      headless: true,
+      args,
+      env: {
+        ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'),
+        XDG_CACHE_HOME: join(home, '.cache'), XDG_DATA_HOME: join(home, '.local/share'),
+      },
+      ...options,
+    });
+  } catch (error) {
+    rmSync(scratch, { recursive: true, force: true });
+    throw error;
+  }
   return {
     browser,
     close: async () => {
       await browser.close();
-      rmSync(profile, { recursive: true, force: true });
+      rmSync(scratch, { recursive: true, force: true });
     },
   };
 }
 
 export const redraw = 'display() called...';
+
+// The console panel holds one element a line: the program's own lines ("out") and, before
+// them, the calls the toolkit makes into it ("call"). The trace is the program's own lines;
+// the calls view is both, in order.
+export const trace = '#console > .out';
+export const withCalls = '#console > .call, #console > .out';
+export const callLine = /^(display|reshape|mouse|keyboard|special)\(.*\)$/;
+
+// The panel's lines picked by `selector`, in order, without their newlines. Runs in the page.
+function shown(selector) {
+  return Array.from(document.querySelectorAll(selector), (line) => line.textContent.replace(/\n$/, ''));
+}
 
 // The page, opened and started: its trace, input and picture, as a person sees them.
 export class Session {
@@ -88,28 +115,25 @@ export class Session {
     this.pointer = { x: 0, y: 0 };
   }
 
-  // Every line the program has written so far.
-  async lines() {
-    return this.page.$eval('#console', (view) => {
-      const text = view.textContent;
-      return text === '' ? [] : text.replace(/\n$/, '').split('\n');
-    });
+  // Every line the program has written so far (with the calls between them: `withCalls`).
+  async lines(selector = trace) {
+    return this.page.evaluate(shown, selector);
   }
 
-  async waitForLines(count) {
+  async waitForLines(count, selector = trace) {
     await this.page.waitForFunction(
-      (n) => document.getElementById('console').textContent.split('\n').length - 1 >= n,
-      { timeout: 10000 }, count);
-    return (await this.lines()).slice(0, count);
+      (n, wanted) => document.querySelectorAll(wanted).length >= n,
+      { timeout: 10000 }, count, selector);
+    return (await this.lines(selector)).slice(0, count);
   }
 
   // Waits for `line` after the first `from` lines; returns the lines between.
-  async linesUntil(line, from) {
+  async linesUntil(line, from, selector = trace) {
     await this.page.waitForFunction(
-      (wanted, start) => document.getElementById('console').textContent.split('\n')
-        .slice(start).includes(wanted),
-      { timeout: 10000 }, line, from);
-    const all = await this.lines();
+      (wanted, start, picked) => Array.from(document.querySelectorAll(picked))
+        .slice(start).some((shownLine) => shownLine.textContent === wanted + '\n'),
+      { timeout: 10000 }, line, from, selector);
+    const all = await this.lines(selector);
     return all.slice(from, all.indexOf(line, from));
   }
 
