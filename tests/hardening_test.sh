@@ -19,7 +19,10 @@ protected=$(readelf --debug-dump=info "$program" 2>/dev/null | grep -c 'DW_AT_pr
 # _FORTIFY_SOURCE shows in a binary only where it calls a checked libc function, and this one
 # calls none (its output goes through iostreams), so the flag is read from its compile commands.
 grep -E '"command".*src/(main|render|mouse|keyboard)\.cpp' "$commands" >"${TMPDIR:-/tmp}/commands.$$"
+# (main.cpp is compiled twice: for glut-events and for glut-events-calls.)
+total=$(wc -l <"${TMPDIR:-/tmp}/commands.$$")
 count=$(grep -c -- '-D_FORTIFY_SOURCE=2' "${TMPDIR:-/tmp}/commands.$$" || true)
 rm -f "${TMPDIR:-/tmp}/commands.$$"
-[ "$count" -eq 4 ] || fail "_FORTIFY_SOURCE=2 is on $count of the 4 sources"
+[ "$total" -ge 4 ] && [ "$count" -eq "$total" ] ||
+    fail "_FORTIFY_SOURCE=2 is on $count of the $total compilations of the sources"
 echo "PIE, full RELRO, stack protector, _FORTIFY_SOURCE=2: all there"

@@ -17,6 +17,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -43,7 +44,8 @@ void show(const std::vector<std::string>& lines)
 // The program that drives the window: this one's state between events.
 class Session {
   public:
-    Session(Program& program, XClient& x, bool managed, bool calls) : program_(program), x_(x)
+    Session(Program& program, XClient& x, bool managed, bool calls)
+        : program_(program), x_(x), calls_(calls)
     {
         // The first window on a fresh desktop waits for the window manager's first frame,
         // which may first load the fonts and theme it decorates with.
@@ -133,11 +135,20 @@ class Session {
         x_.movePointer(window_, x, y);
     }
 
-    // Every button event asks for a redraw; waiting for it keeps the next event apart.
+    // Every button event asks for a redraw; waiting for it keeps the next event apart. Where
+    // the calls are shown, the redraw awaited is one after the button's own call: a late
+    // redraw of an earlier event may come first.
     void button(unsigned int number, bool down)
     {
         x_.button(number, down);
-        showThrough("display() called...");
+        for (bool called = false; !called;) {
+            std::vector<std::string> lines = program_.linesUntil("display() called...");
+            called = !calls_ || std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                return desktop::callName(l) == "mouse";
+            });
+            show(lines);
+            show({"display() called..."});
+        }
     }
 
     void key(const std::string& name)
@@ -202,6 +213,7 @@ class Session {
 
     Program& program_;
     XClient& x_;
+    bool calls_;
     desktop::Window window_ = 0;
     int pointerX_ = 150, pointerY_ = 150;
     bool ended_ = false;
