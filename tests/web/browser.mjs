@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 const top = new URL('../..', import.meta.url).pathname;
@@ -200,4 +201,19 @@ export class Session {
       },
     };
   }
+}
+
+// For a file of page tests: the server and the browser, started before its tests and stopped
+// after them; each test opens a fresh page with the returned function.
+export function pagesForTests() {
+  let server, chromium;
+  before(async () => {
+    server = await startServer();
+    chromium = await launchBrowser();
+  });
+  after(async () => {
+    await chromium?.close();
+    server?.stop();
+  });
+  return () => Session.open(chromium.browser, server.url);
 }

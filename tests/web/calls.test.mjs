@@ -1,22 +1,10 @@
 // The page's calls view in a real Chromium: every call the toolkit makes into the program, in
 // order, each right before the lines its callback writes, and shown apart from those lines.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { callLine, launchBrowser, redraw, Session, startServer, trace, withCalls } from './browser.mjs';
+import { test } from 'node:test';
+import { callLine, pagesForTests, redraw, trace, withCalls } from './browser.mjs';
 
-let server, chromium;
-before(async () => {
-  server = await startServer();
-  chromium = await launchBrowser();
-});
-after(async () => {
-  await chromium?.close();
-  server?.stop();
-});
-
-async function open() {
-  return Session.open(chromium.browser, server.url);
-}
+const open = pagesForTests();
 
 // Waits for `line` among every line shown after the first `from`; returns those up to and
 // with it.

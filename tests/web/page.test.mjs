@@ -2,23 +2,11 @@
 // pipeline, not events made up in the page), the trace read from the page's console panel and
 // the picture from the canvas as shown.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launchBrowser, redraw, Session, startServer } from './browser.mjs';
+import { test } from 'node:test';
+import { pagesForTests, redraw } from './browser.mjs';
 import { sceneProblems } from './scene.mjs';
 
-let server, chromium;
-before(async () => {
-  server = await startServer();
-  chromium = await launchBrowser();
-});
-after(async () => {
-  await chromium?.close();
-  server?.stop();
-});
-
-async function open() {
-  return Session.open(chromium.browser, server.url);
-}
+const open = pagesForTests();
 
 // Waits until the canvas shows the scene, or fails with what is wrong with it.
 async function expectScene(session, points) {
