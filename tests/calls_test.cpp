@@ -161,16 +161,19 @@ TEST_F(Calls, EscapeIsAKeyboardCallAndItsLineIsTheLast)
 
 class Sizes : public Calls, public testing::WithParamInterface<std::pair<int, int>> {};
 
-// The size in the call is the window's new size, odd ones included; the redraws of the
-// exposure that follows are each a display() call.
+// The size in the call is the window's new size, odd ones included; the redraw that follows,
+// and any more the exposure brings, are each a display() call.
 TEST_P(Sizes, AResizeIsAReshapeCallWithTheNewSize)
 {
     auto [width, height] = GetParam();
     x.resize(window, width, height);
     EXPECT_EQ(program.linesUntil("reshape() called..."),
               Lines{"reshape(" + std::to_string(width) + ", " + std::to_string(height) + ")"});
+    // The first redraw is asked for by the resize itself; the marker can be handled before it,
+    // so it is awaited on its own, and only the exposure's further redraws are collected.
+    EXPECT_EQ(program.nextLine(), "display()");
+    EXPECT_EQ(program.nextLine(), redraw);
     Lines after = beforeMarker();
-    ASSERT_FALSE(after.empty());
     for (size_t i = 0; i < after.size(); i += 2) {
         EXPECT_EQ(after[i], "display()") << "line " << i;
         EXPECT_EQ(i + 1 < after.size() ? after[i + 1] : "", redraw) << "line " << i + 1;

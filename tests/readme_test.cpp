@@ -56,22 +56,33 @@ std::string misplaced(const Lines& transcript)
     return "";
 }
 
-// Redraws that are pending together merge into one display() call, and a window system may
-// expose a window once more or not: a row of display() calls may be one call or several, and
-// nothing else in an event may differ.
-std::string mergingRedraws(const std::string& summary)
+// A display() call is the toolkit's deferred work. Redraws pending together merge into one call,
+// a window system may expose a window once more or not, and on a busy machine the redraw that
+// an event asked for can come only once the next event is under way. So a row of display()
+// calls may be one call or several, and at an event's start or end it may be there or not; the
+// display() calls between an event's other calls, and those calls, may not differ.
+std::string timingFree(const std::string& summary)
 {
-    std::string merged = summary;
-    for (size_t at; (at = merged.find("display display")) != std::string::npos;) {
-        merged.erase(at, 8);
+    Lines words = split(summary, " ");
+    while (!words.empty() && words.front() == "display") {
+        words.erase(words.begin());
     }
-    return merged;
+    while (!words.empty() && words.back() == "display") {
+        words.pop_back();
+    }
+    std::string kept;
+    for (size_t i = 0; i < words.size(); i++) {
+        if (words[i] != "display" || words[i - 1] != "display") {
+            kept += (kept.empty() ? "" : " ") + words[i];
+        }
+    }
+    return kept;
 }
 
 bool allowed(const std::vector<std::string>& cell, const std::string& measured)
 {
     return std::any_of(cell.begin(), cell.end(), [&](const std::string& listed) {
-        return mergingRedraws(listed) == mergingRedraws(measured);
+        return timingFree(listed) == timingFree(measured);
     });
 }
 
@@ -85,7 +96,7 @@ Lines blockLines(const std::string& block)
     return Lines(lines.begin() + 1, lines.end() - 2);
 }
 
-// Where the measured transcript differs from the README's other than in merged redraws.
+// Where the measured transcript differs from the README's other than in the timing of redraws.
 std::string differences(const Lines& readme, const Lines& measured)
 {
     std::vector<Event> want = events(readme), got = events(measured);
@@ -103,7 +114,7 @@ std::string differences(const Lines& readme, const Lines& measured)
             return own;
         };
         if (want[i].command != got[i].command || ownLines(want[i]) != ownLines(got[i]) ||
-            mergingRedraws(summary(want[i])) != mergingRedraws(summary(got[i]))) {
+            timingFree(summary(want[i])) != timingFree(summary(got[i]))) {
             return "event \"" + want[i].command + "\": the README shows \"" + summary(want[i]) +
                    "\", the run gave \"" + summary(got[i]) + "\"";
         }

@@ -108,7 +108,8 @@ TEST(Replay, EveryCommandShowsTheTraceItCaused)
 }
 
 // The calls are lines added, never the program's lines changed: with them taken away, the same
-// session gives what the plain program writes, byte for byte.
+// session gives what the plain program writes, byte for byte. The wheel is given as its button
+// pressed and released apart, since a notch's two redraws may merge into one.
 TEST(Replay, WithItsCallsTakenAwayTheTraceIsThePlainProgramsByteForByte)
 {
     ScratchDirectory dir;
@@ -120,7 +121,8 @@ TEST(Replay, WithItsCallsTakenAwayTheTraceIsThePlainProgramsByteForByte)
                                                  "release right 160 200\n"
                                                  "click 220 70\n"
                                                  "mclick 10 10\n"
-                                                 "wheel down\n"
+                                                 "press 5 5 5\n"
+                                                 "release 5 5 5\n"
                                                  "press 8 5 5\n"
                                                  "release 8 5 5\n"
                                                  "key Down\n"

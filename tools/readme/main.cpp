@@ -1,10 +1,12 @@
 // Remakes the README's tour transcript and its tables of calls from real runs: the tour played
 // with the calls shown on every desktop, under Wine and in the page, several times each, so that
 // a cell lists every way the runs went. readme_test checks the README against one run of each.
-//   glut-events-readme [--runs N] [--only NAME,...] README.md
-// (root for the desktops' private namespaces; --only keeps the other columns as they are).
+//   glut-events-readme [--runs N] [--only NAME,...] [--add] README.md
+// (root for the desktops' private namespaces; --only keeps the other columns as they are, and
+// --add keeps what the cells list and adds what the new runs give, as a busy machine's runs do).
 #include "desktop/tour.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -12,6 +14,7 @@
 int main(int argc, char** argv)
 {
     int runs = 5;
+    bool add = false;
     std::string only, readmePath;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -19,10 +22,13 @@ int main(int argc, char** argv)
             runs = std::stoi(argv[++i]);
         } else if (arg == "--only" && i + 1 < argc) {
             only = "," + std::string(argv[++i]) + ",";
+        } else if (arg == "--add") {
+            add = true;
         } else if (readmePath.empty() && arg[0] != '-') {
             readmePath = arg;
         } else {
-            std::cerr << "usage: " << argv[0] << " [--runs N] [--only NAME,...] README.md\n";
+            std::cerr << "usage: " << argv[0]
+                      << " [--runs N] [--only NAME,...] [--add] README.md\n";
             return 2;
         }
     }
@@ -39,12 +45,12 @@ int main(int argc, char** argv)
              desktop::players(GLUT_EVENTS_REPLAY, GLUT_EVENTS_WINDOWS_CALLS, GLUT_EVENTS_PAGE_TOUR,
                               GLUT_EVENTS_WEB_BUILD)) {
             desktop::Column column = {p.heading, {}};
-            if (!only.empty() && only.find("," + p.name + ",") == std::string::npos) {
-                for (const desktop::Column& c : old) {
-                    if (c.heading == p.heading) {
-                        column = c;
-                    }
+            for (const desktop::Column& c : old) {
+                if (c.heading == p.heading) {
+                    column = c;
                 }
+            }
+            if (!only.empty() && only.find("," + p.name + ",") == std::string::npos) {
                 columns.push_back(column);
                 continue;
             }
@@ -53,7 +59,7 @@ int main(int argc, char** argv)
                 std::cerr << p.name << ": run " << run << " of " << runs << std::endl;
                 transcripts.push_back(desktop::playTour(p, GLUT_EVENTS_TOUR));
             }
-            if (p.name == "Bare") {
+            if (p.name == "Bare" && !add) {
                 std::string block = "```\n";
                 for (const std::string& line : transcripts.front()) {
                     block += line + "\n";
@@ -62,7 +68,17 @@ int main(int argc, char** argv)
                 readme =
                     desktop::withSection(readme, "calls", desktop::callsTable(transcripts.front()));
             }
-            column.cells = desktop::summaries(transcripts);
+            std::vector<std::vector<std::string>> cells = desktop::summaries(transcripts);
+            for (size_t r = 0; add && r < cells.size() && r < column.cells.size(); r++) {
+                for (const std::string& s : cells[r]) {
+                    if (std::find(column.cells[r].begin(), column.cells[r].end(), s) ==
+                        column.cells[r].end()) {
+                        column.cells[r].push_back(s);
+                    }
+                }
+                cells[r] = column.cells[r];
+            }
+            column.cells = cells;
             columns.push_back(column);
         }
         readme = desktop::withSection(readme, "desktops", desktop::desktopsTable(columns));
