@@ -82,26 +82,29 @@ TEST(Replay, EveryCommandShowsTheTraceItCaused)
     EXPECT_TRUE(replay.status.exited && replay.status.code == 0) << replay.status.describe() << "\n"
                                                                  << replay.process.errors();
 
-    // Every button event is answered by exactly one redraw: they are awaited one by one.
+    // Every button event is answered by exactly one redraw: they are awaited one by one. The
+    // wheel's release is not (a compositor sends nothing for it), so its redraw may come late,
+    // with a later command's lines; from there on redraws are not counted.
     const std::string redraw = "display() called...";
     const Lines expected = {
         "# start", "reshape() called...", redraw, "# click 40 250", "40 250 -> 40 50", redraw,
         redraw, "# press left 100 60", "100 60 -> 100 240", redraw, "# release left 100 60", redraw,
         "# click 160 200", "160 200 -> 160 100", redraw, redraw, "# shot " + shot,
-        "# wrote " + shot + " (300 x 300)", "# mclick 10 10", redraw, redraw, "# wheel down",
-        redraw, redraw, "# key Down", "10 10 ", "down key pressed", "# key F5", "10 10 ",
-        // Shift for the capital and for "!", as at a keyboard.
-        "# type Hi!", "10 10 ", "10 10 ", "# resize 200 100", "reshape() called..."};
+        "# wrote " + shot + " (300 x 300)", "# mclick 10 10", redraw, redraw,
+        // The press's redraw, awaited.
+        "# wheel down", redraw};
     ASSERT_GE(replay.lines.size(), expected.size());
     EXPECT_EQ(
         Lines(replay.lines.begin(), replay.lines.begin() + static_cast<long>(expected.size())),
         expected);
-    // After the resize, the window is exposed again: its redraws are not counted.
     Lines rest = withoutRedraws(
         Lines(replay.lines.begin() + static_cast<long>(expected.size()), replay.lines.end()));
-    EXPECT_EQ(rest, (Lines{"# rclick 5 5", "# click 20 30", "20 30 -> 20 70", "# press 2 1 1",
-                           "# release middle 1 1", "# key Escape", "escape pressed",
-                           "# the program ended with exit status 0"}));
+    EXPECT_EQ(rest, (Lines{"# key Down", "10 10 ", "down key pressed", "# key F5", "10 10 ",
+                           // Shift for the capital and for "!", as at a keyboard.
+                           "# type Hi!", "10 10 ", "10 10 ", "# resize 200 100",
+                           "reshape() called...", "# rclick 5 5", "# click 20 30", "20 30 -> 20 70",
+                           "# press 2 1 1", "# release middle 1 1", "# key Escape",
+                           "escape pressed", "# the program ended with exit status 0"}));
 
     Image picture = readPng(shot);
     EXPECT_EQ(sceneProblems(picture, {{40, 50}, {100, 240}, {160, 100}}), "");
@@ -109,7 +112,7 @@ TEST(Replay, EveryCommandShowsTheTraceItCaused)
 
 // The calls are lines added, never the program's lines changed: with them taken away, the same
 // session gives what the plain program writes, byte for byte. The wheel is given as its button
-// pressed and released apart, since a notch's two redraws may merge into one.
+// pressed and released apart: the redraw of a notch's release is not awaited, and may come late.
 TEST(Replay, WithItsCallsTakenAwayTheTraceIsThePlainProgramsByteForByte)
 {
     ScratchDirectory dir;
