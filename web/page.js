@@ -1,4 +1,7 @@
-// What the page needs of the running program beyond what the toolkit gives it.
+// What the page needs of the running program beyond what the toolkit gives it: a window's
+// rules for input, and the repaint a window system does after a resize.
+// Written in the JavaScript that the optimiser of the oldest emscripten here still reads: no
+// destructuring in loops, no optional chaining.
 
 // A window system, after a resize, reports the new size (reshape) and then asks for the
 // window to be painted (display). The browser's toolkit does only the first; the page does
@@ -11,6 +14,102 @@ Module['resizeWindow'] = function (width, height) {
   _glutPostRedisplay();
 };
 
+// The toolkit's ending shrinks the canvas to one pixel; the page keeps the window's last size
+// to show the ending in its place.
+Browser.resizeListeners.push((width, height) => {
+  Module['windowSize'] = [width, height];
+});
+
 // The toolkit's loop returns to the browser at once; the runtime must outlive that, until the
 // program calls exit.
 runtimeKeepaliveCounter++;
+
+// Input as a window gets it. The toolkit listens on the whole page, so on its own it takes a
+// release or a wheel notch anywhere, and keys wherever the focus is; and the browser runs its
+// wheel and touch listeners there unable to stop scrolling. These listeners come first (the
+// toolkit adds its own in glutInit, after this file has run), keep every event from the
+// toolkit's listeners, and hand to the toolkit's own handlers, in a listener that may stop
+// the browser's action, only what a window would get.
+(function () {
+  const canvas = Module['canvas'];
+  let ended = false;
+  for (const name of ['onExit', 'onAbort']) {
+    const handler = Module[name];
+    Module[name] = function () {
+      ended = true;
+      if (handler) {
+        handler.apply(null, arguments);
+      }
+    };
+  }
+  // The buttons held since a press on the canvas: until all are up, the release of each
+  // reaches the program wherever it happens, as under X's grab of the pointer.
+  let held = 0;
+
+  function listen(type, take) {
+    window.addEventListener(type, (event) => {
+      event.stopImmediatePropagation();
+      if (!ended && !ABORT) {
+        take(event);
+      }
+    }, { capture: true, passive: false });
+  }
+
+  listen('mousedown', (event) => {
+    if (event.target !== canvas) {
+      return;
+    }
+    held |= 1 << event.button;
+    Module['pressedAt'] = { clientX: event.clientX, clientY: event.clientY };
+    // The toolkit stops the browser's own handling of the press, the focus included.
+    canvas.focus({ preventScroll: true });
+    GLUT.onMouseButtonDown(event);
+  });
+  listen('mouseup', (event) => {
+    const button = 1 << event.button;
+    if ((held & button) === 0) {
+      return;
+    }
+    held &= ~button;
+    GLUT.onMouseButtonUp(event);
+  });
+  // The pointer's place, which key calls report, follows it everywhere, as in a window's
+  // coordinates on a desktop.
+  listen('mousemove', (event) => GLUT.onMousemove(event));
+  // The right button belongs to the program, not to the browser's menu. The toolkit has no
+  // listener for the menu: this one need not keep the event from it.
+  window.addEventListener('contextmenu', (event) => {
+    if (event.target === canvas || held !== 0) {
+      event.preventDefault();
+    }
+  }, true);
+  // The standard wheel event; the toolkit's own older kinds reach nothing.
+  listen('wheel', (event) => {
+    if (event.target === canvas) {
+      GLUT.onMouseWheel(event);
+      event.preventDefault();
+    }
+  });
+  listen('mousewheel', () => {});
+  listen('DOMMouseScroll', () => {});
+  // A touch on the canvas is the mouse's left button there, made into mouse events by the
+  // toolkit's own handler; it neither scrolls nor zooms the page.
+  for (const type of ['touchstart', 'touchmove', 'touchend']) {
+    listen(type, (event) => {
+      if (event.target === canvas) {
+        GLUT.touchHandler(event);
+        event.preventDefault();
+      }
+    });
+  }
+  // Keys go where the focus is: to the canvas, every key but Tab, which moves the focus on.
+  const keyHandlers = { keydown: 'onKeydown', keyup: 'onKeyup' };
+  for (const type in keyHandlers) {
+    listen(type, (event) => {
+      if (event.target === canvas && event.key !== 'Tab') {
+        GLUT[keyHandlers[type]](event);
+        event.preventDefault();
+      }
+    });
+  }
+})();

@@ -44,8 +44,8 @@ function onPath(name) {
 // Chromium on PATH (or $CHROMIUM), headless, with a profile of its own and no network chatter.
 // WebGL runs in software. As root (CI) it cannot sandbox itself and is told so. Its home is in
 // the scratch directory too: it keeps crash reports and desktop settings there, whatever the
-// profile. `options` go to puppeteer's launch.
-export async function launchBrowser(options = {}) {
+// profile. `options` go to puppeteer's launch, `extraArgs` to Chromium after its own.
+export async function launchBrowser(options = {}, extraArgs = []) {
   const scratch = mkdtempSync(join(tmpdir(), 'glut-events-chromium-'));
   const home = join(scratch, 'home');
   const args = [
@@ -57,6 +57,7 @@ export async function launchBrowser(options = {}) {
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox');
   }
+  args.push(...extraArgs);
   let browser;
   try {
     browser = await puppeteer.launch({
@@ -105,8 +106,6 @@ export class Session {
     page.on('pageerror', (error) => session.errors.push(String(error)));
     await page.goto(url);
     await session.waitForLines(2);
-    // Keys go where the focus is, as on a desktop: to the window, here the canvas.
-    await page.focus('#canvas');
     return session;
   }
 

@@ -61,36 +61,24 @@ test('each call comes right before its lines; without the calls the panel is the
   await step(() => page.mouse.up({ button: 'right' }),
     ['mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 200, 100)', 'display()', redraw], redraw);
 
-  // A wheel notch is a press with no release. The browser's GLUT turns the direction round
-  // (it negates wheelDelta, which already counts up as positive): a notch up arrives as
-  // button 4, a notch down as 3, the other way from a desktop's GLUT.
+  // A wheel notch is a press with no release: up is 3 and down 4, as on a desktop.
   await session.move(150, 150);
   await step(() => page.mouse.wheel({ deltaY: -100 }),
-    ['mouse(4, GLUT_DOWN, 150, 150)', 'display()', redraw], redraw);
+    ['mouse(3, GLUT_DOWN, 150, 150)', 'display()', redraw], redraw);
   await step(async () => {}, []);
   await step(() => page.mouse.wheel({ deltaY: 100 }),
-    ['mouse(3, GLUT_DOWN, 150, 150)', 'display()', redraw], redraw);
+    ['mouse(4, GLUT_DOWN, 150, 150)', 'display()', redraw], redraw);
   await step(async () => {}, []);
 
   await step(() => page.keyboard.press('ArrowUp'),
     ['special(GLUT_KEY_UP, 150, 150)', '150 150 ', 'up key pressed']);
   await step(() => page.keyboard.press('KeyH'), ["keyboard('h', 150, 150)"]);
 
-  // A size button: the toolkit takes a release from anywhere on the page (a press only from
-  // the canvas), so the button's release is a mouse() call, at the button in window
-  // coordinates, before the resize. Where the browser merges redraws: that release's and the
-  // page's repaint after the resize are asked for in one task (the click follows the release
-  // at once), before any frame, so they are one display().
-  const box = await (await page.$('#sizes button[data-size="400x200"]')).boundingBox();
-  const canvasBox = await (await page.$('#canvas')).boundingBox();
-  const bx = Math.floor(box.x + box.width / 2 - canvasBox.x);
-  const by = Math.floor(box.y + box.height / 2 - canvasBox.y);
-  await session.move(bx, by);
-  await step(async () => {
-    await page.mouse.down();
-    await page.mouse.up();
-  }, [`mouse(GLUT_LEFT_BUTTON, GLUT_UP, ${bx}, ${by})`, 'reshape(400, 200)', 'reshape() called...',
-    'display()', redraw], redraw);
+  // A size button is the page's, not the window's: its click is no mouse() call.
+  await step(() => page.click('#sizes button[data-size="400x200"]'),
+    ['reshape(400, 200)', 'reshape() called...', 'display()', redraw], redraw);
+  // The button has the focus now; keys go to the window once it has it back.
+  await page.focus('#canvas');
   await step(async () => {}, []);
   assert.deepEqual(await page.$eval('#canvas', (c) => [c.width, c.height]), [400, 200]);
 

@@ -91,7 +91,6 @@ test('special keys print the pointer position, arrows their name; characters pri
     ['Digit7', []],
     ['Space', []],
     ['Enter', []],
-    ['Tab', []],
   ];
   for (const [key, lines] of keys) {
     await session.move(123, 45);
@@ -122,27 +121,42 @@ test('a resize reshapes, then redraws; presses then flip against the new height'
   await session.page.close();
 });
 
-test('Escape writes its line last, the status shows 0, and later input writes nothing', async () => {
+test('Escape ends the program: its line last, the window\'s place kept, Start again anew', async () => {
   const session = await open();
+  const { page } = session;
+  const before = await (await page.$('#window')).boundingBox();
   await session.move(150, 150);
-  await session.page.keyboard.press('ArrowLeft');
-  await session.page.keyboard.press('Escape');
-  const page = session.page;
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Escape');
   await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 10000 });
   assert.equal(await page.$eval('#status', (s) => s.textContent),
     'The program has ended with exit status 0.');
   const ended = await session.lines();
   assert.deepEqual(ended.slice(-3), ['150 150 ', 'left key pressed', 'escape pressed']);
-  // The toolkit's own ending shrinks the canvas away, as a desktop closes the window.
-  assert.deepEqual(await page.$eval('#canvas', (c) => [c.width, c.height]), [1, 1]);
+  // The toolkit's ending takes the canvas away; its place keeps the size and says so.
+  const after = await (await page.$('#window')).boundingBox();
+  assert.deepEqual([after.width, after.height], [before.width, before.height]);
+  assert.equal(await page.$eval('#window', (w) => w.textContent),
+    'The program has ended with exit status 0.');
+  assert.deepEqual(await page.$$eval('#sizes button, #touch button', (all) =>
+    all.filter((b) => !b.disabled).length), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'restart');
 
-  await session.move(30, 30);
-  await page.mouse.down();
-  await page.mouse.up();
+  const at = await session.at(30, 30);
+  await page.mouse.click(at.x, at.y);
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Escape');
-  await session.page.click('#sizes button[data-size="200x150"]');
+  await page.click('#sizes button[data-size="200x150"]');
   await session.frames();
   assert.deepEqual(await session.lines(), ended);
+
+  // Start again, from the keyboard: a fresh run with the keys at the window.
+  await page.focus('#restart');
+  await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+  await session.waitForLines(2);
+  assert.deepEqual(await session.lines(), ['reshape() called...', redraw]);
+  assert.equal(await page.$eval('#status', (s) => s.textContent), 'Running.');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+  assert.deepEqual(session.errors, []);
   await page.close();
 });

@@ -11,6 +11,9 @@ const types = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.txt': 'text/plain; charset=utf-8',
+  '.cpp': 'text/plain; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
 };
 
