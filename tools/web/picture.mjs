@@ -1,0 +1,26 @@
+// Makes the README's picture of the page: the tour's five clicks and the up arrow, with the
+// calls in the panel and the callback that ran last lit in the source.
+//   node tools/web/picture.mjs [BUILD DIRECTORY] [PNG]    (defaults: build/web, docs/web.png)
+import { launchBrowser, Session, startServer } from '../../tests/web/browser.mjs';
+
+const directory = process.argv[2] ?? 'build/web';
+const file = process.argv[3] ?? 'docs/web.png';
+const server = await startServer(directory);
+const chromium = await launchBrowser();
+try {
+  const session = await Session.open(chromium.browser, server.url);
+  await session.page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+  for (const [x, y] of [[40, 250], [100, 60], [160, 200], [220, 70], [280, 240]]) {
+    await session.button('down', 'left', x, y);
+    await session.button('up', 'left');
+  }
+  const from = (await session.lines()).length;
+  await session.page.keyboard.press('ArrowUp');
+  await session.linesUntil('up key pressed', from);
+  await session.frames();
+  await session.page.screenshot({ path: file });
+  console.log(`wrote ${file}`);
+} finally {
+  await chromium.close();
+  server.stop();
+}
