@@ -32,11 +32,11 @@ runtimeKeepaliveCounter++;
 // the browser's action, only what a window would get.
 (function () {
   const canvas = Module['canvas'];
-  let ended = false;
+  // Once the program has ended or failed, input reaches it no more.
   for (const name of ['onExit', 'onAbort']) {
     const handler = Module[name];
     Module[name] = function () {
-      ended = true;
+      Module['stopped'] = true;
       if (handler) {
         handler.apply(null, arguments);
       }
@@ -49,7 +49,7 @@ runtimeKeepaliveCounter++;
   function listen(type, take) {
     window.addEventListener(type, (event) => {
       event.stopImmediatePropagation();
-      if (!ended && !ABORT) {
+      if (!Module['stopped'] && !ABORT) {
         take(event);
       }
     }, { capture: true, passive: false });

@@ -15,6 +15,8 @@ let failed = false;
 function fail(message) {
   if (!failed && document.body.dataset.exitStatus === undefined) {
     failed = true;
+    // Input reaches the program no more (page.js).
+    Module.stopped = true;
     statusView.textContent = message;
     document.body.dataset.failed = 'true';
     endControls();
@@ -115,8 +117,8 @@ window.addEventListener('error', (event) => {
     event.preventDefault();
     return;
   }
-  fail(`The program stopped with an error: ${event.message}. Start again; the browser's ` +
-       'console has the details.');
+  fail(`The program stopped with an error: ${event.message.replace(/\.$/, '')}. Start ` +
+       'again; the browser\'s console has the details.');
 });
 
 var Module = {
@@ -140,8 +142,8 @@ var Module = {
     fail(/wasm/i.test(reason)
       ? 'The program could not start: its code (index.wasm) could not be loaded. Build it and ' +
         serveHint
-      : `The program was stopped: ${reason}. Start again; the browser's console has the ` +
-        'details.');
+      : `The program was stopped: ${reason.replace(/\.$/, '')}. Start again; the browser's ` +
+        'console has the details.');
   },
   onExit: (status) => {
     // The toolkit's ending shrinks the canvas away; the window's place keeps its size and

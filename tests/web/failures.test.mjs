@@ -99,6 +99,38 @@ for (const failure of failures) {
   });
 }
 
+// Failures while the program runs, caused from the page: the runtime's abort, as a trap in the
+// program's code calls it, and an error that nothing catches.
+const stops = [
+  { what: 'an abort', cause: 'abort("a test")', says: /^The program was stopped: a test\./ },
+  {
+    what: 'an uncaught error',
+    cause: 'throw new Error("a test")',
+    says: /^The program stopped with an error: Uncaught Error: a test\./,
+  },
+];
+
+for (const stop of stops) {
+  test(`a running program stopped by ${stop.what} says so, and input reaches nothing`, async () => {
+    const page = await newPage(chromium.browser);
+    const session = new Session(page);
+    await page.goto(server.url);
+    await session.waitForLines(2);
+    // From the page's own script, as the program's code runs.
+    await page.addScriptTag({ content: `setTimeout(() => { ${stop.cause}; });` });
+    await page.waitForFunction(() => document.body.dataset.failed === 'true', { timeout: 10000 });
+    assert.match(await page.$eval('#status', (s) => s.textContent), stop.says);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'restart');
+    const lines = await session.lines();
+    const at = await session.at(50, 50);
+    await page.mouse.click(at.x, at.y);
+    await page.keyboard.press('ArrowUp');
+    await session.frames();
+    assert.deepEqual(await session.lines(), lines);
+    await page.close();
+  });
+}
+
 test('a session from start to Escape logs no error or warning, and every request succeeds', async () => {
   const page = await newPage(chromium.browser);
   const complaints = [];
@@ -116,17 +148,16 @@ test('a session from start to Escape logs no error or warning, and every request
       refused.push(`${response.url()}: ${response.status()}`);
     }
   });
-  const icon = page.waitForResponse(
-    (response) => new URL(response.url()).pathname === '/favicon.svg', { timeout: 10000 });
 
   const session = new Session(page);
   await page.goto(server.url);
   await session.waitForLines(2);
   await page.waitForFunction(
     () => document.getElementById('status').textContent === 'Running.', { timeout: 10000 });
-  const favicon = await icon;
-  assert.equal(favicon.status(), 200);
-  assert.equal(favicon.headers()['content-type'], 'image/svg+xml');
+  // The icon the page names is served (the browser may have it from an earlier page).
+  const favicon = await fetch(await page.$eval('link[rel="icon"]', (link) => link.href));
+  assert.equal(favicon.status, 200);
+  assert.equal(favicon.headers.get('content-type'), 'image/svg+xml');
 
   for (const [x, y] of [[40, 260], [150, 150], [260, 50]]) {
     assert.deepEqual(await session.button('down', 'left', x, y),

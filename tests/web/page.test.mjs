@@ -160,3 +160,30 @@ test('Escape ends the program: its line last, the window\'s place kept, Start ag
   assert.deepEqual(session.errors, []);
   await page.close();
 });
+
+test('the window, its controls and the status are named for assistive technology', async () => {
+  const session = await open();
+  const { page } = session;
+  const tree = await page.accessibility.snapshot();
+  const nodes = [];
+  const walk = (node) => {
+    nodes.push(node);
+    (node.children ?? []).forEach(walk);
+  };
+  walk(tree);
+  const named = (name) => nodes.find((node) => node.name === name);
+  assert.equal(named('The program\'s window')?.role, 'application');
+  for (const size of ['300 by 300', '400 by 200', '200 by 150']) {
+    assert.equal(named(`Resize the window to ${size}`)?.role, 'button', size);
+  }
+  assert.equal(named('Show the toolkit\'s calls')?.role, 'checkbox');
+  assert.equal(named('Running.')?.role, 'StaticText');
+  // The status is announced when it changes; the panel is not, line by line.
+  const live = await page.$$eval('[aria-live], [role="status"], [role="log"]',
+    (all) => all.map((element) => element.id));
+  assert.deepEqual(live, ['status', 'copied']);
+  assert.equal(await page.$eval('#console', (view) => view.getAttribute('aria-label')),
+    'The program\'s output');
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});

@@ -1,0 +1,368 @@
+// The web build on a phone's touch screen in a real Chromium: taps, drags and pinches through
+// the browser's own touch input, and the buttons under the window for what a phone lacks.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { Session, launchBrowser, redraw, startServer, withCalls } from './browser.mjs';
+import { sceneProblems } from './scene.mjs';
+
+const phone = { width: 360, height: 740, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
+
+let server, chromium;
+before(async () => {
+  server = await startServer();
+  chromium = await launchBrowser();
+});
+after(async () => {
+  await chromium?.close();
+  server?.stop();
+});
+
+// As Session.open, but the page is laid out for the phone from the start (the sizes it offers
+// are chosen as it loads), and what the browser's console says in error or warning is kept.
+async function open() {
+  const page = await chromium.browser.newPage();
+  await page.setViewport(phone);
+  const session = new Session(page);
+  session.complaints = [];
+  page.on('pageerror', (error) => session.errors.push(String(error)));
+  page.on('console', (message) => {
+    if (['error', 'warn', 'warning'].includes(message.type())) {
+      session.complaints.push(`${message.type()}: ${message.text()}`);
+    }
+  });
+  await page.goto(server.url);
+  await session.waitForLines(2);
+  return session;
+}
+
+async function closeClean(session) {
+  assert.deepEqual(session.errors, []);
+  assert.deepEqual(session.complaints, []);
+  await session.page.close();
+}
+
+// The page point of window pixel (x, y). Touch points are whole CSS pixels, so the canvas's
+// corner must be on one for a touch to land on a known window pixel.
+async function spot(session, x, y) {
+  const box = await (await session.page.$('#canvas')).boundingBox();
+  assert.ok(Number.isInteger(box.x) && Number.isInteger(box.y), `canvas at ${box.x}, ${box.y}`);
+  return { x: box.x + x, y: box.y + y };
+}
+
+// The middle of an element on the page, in whole pixels.
+async function middleOf(session, selector) {
+  const box = await (await session.page.$(selector)).boundingBox();
+  return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+}
+
+// The window pixel at page point `p`.
+async function windowAt(session, p) {
+  const corner = await spot(session, 0, 0);
+  return { x: p.x - corner.x, y: p.y - corner.y };
+}
+
+// Waits for `line` among every line shown after the first `from`; returns those up to and
+// with it.
+async function through(session, line, from) {
+  return [...await session.linesUntil(line, from, withCalls), line];
+}
+
+const count = async (session) => (await session.lines(withCalls)).length;
+
+const down = (x, y) => `mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, ${x}, ${y})`;
+const up = (x, y) => `mouse(GLUT_LEFT_BUTTON, GLUT_UP, ${x}, ${y})`;
+const pressLine = (x, y) => `${x} ${y} -> ${x} ${300 - y}`;
+const drawing = (line) => line === 'display()' || line === redraw;
+
+// A finger on window pixel (x, y) and off again, a frame between: what each wrote.
+async function touch(session, x, y) {
+  const { page } = session;
+  const p = await spot(session, x, y);
+  const from = await count(session);
+  await page.touchscreen.touchStart(p.x, p.y);
+  const pressed = await through(session, redraw, from);
+  await page.touchscreen.touchEnd();
+  return [pressed, await through(session, redraw, from + pressed.length)];
+}
+
+// F2 on the canvas: it reports the pointer, and comes after all that the events before it
+// wrote. Returns the lines since `from`, the marker's own included.
+async function marked(session, from, x, y) {
+  await session.page.focus('#canvas');
+  await session.page.keyboard.press('F2');
+  return through(session, `${x} ${y} `, from);
+}
+
+// A finger put down at page point (x, y) and moved `rise` pixels up. It is held still before
+// it lifts, so that no fling goes on scrolling the page after it.
+async function drag(page, x, y, rise) {
+  await page.touchscreen.touchStart(x, y);
+  for (let step = 1; step <= 10; step++) {
+    await page.touchscreen.touchMove(x, y - (rise * step) / 10);
+  }
+  await page.touchscreen.touchMove(x, y - rise);
+  await page.touchscreen.touchEnd();
+}
+
+// Two fingers put down `gap` pixels apart around page point (x, y) and spread apart.
+async function pinch(page, x, y, gap, vertical) {
+  const at = (d) => (vertical ? [x, y + d] : [x + d, y]);
+  const a = await page.touchscreen.touchStart(...at(-gap / 2));
+  const b = await page.touchscreen.touchStart(...at(gap / 2));
+  for (let step = 1; step <= 10; step++) {
+    await a.move(...at(-gap / 2 - 10 * step));
+    await b.move(...at(gap / 2 + 10 * step));
+  }
+  await a.end();
+  await b.end();
+}
+
+// The page's scroll position and zoom, once they no longer change from one frame to the next.
+async function viewport(page) {
+  await page.waitForFunction(() => new Promise((done) => {
+    const before = [scrollX, scrollY, visualViewport.scale];
+    requestAnimationFrame(() => requestAnimationFrame(() => done(
+      before.join() === [scrollX, scrollY, visualViewport.scale].join())));
+  }), { timeout: 10000 });
+  return page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale }));
+}
+
+async function expectScene(session, points) {
+  let problems = [];
+  for (let attempt = 0; attempt < 50; attempt++) {
+    await session.frames();
+    problems = sceneProblems(await session.picture(), points);
+    if (problems.length === 0) {
+      return;
+    }
+  }
+  assert.fail(problems.join('\n'));
+}
+
+test('at phone width the page fits: no sideways scrolling, the sizes that fit, the panel below', async () => {
+  const session = await open();
+  const { page } = session;
+  const layout = await page.evaluate(() => {
+    const box = (element) => element.getBoundingClientRect().toJSON();
+    return {
+      scrollWidth: document.documentElement.scrollWidth,
+      hidden: Object.fromEntries(Array.from(document.querySelectorAll('#sizes button'),
+        (button) => [button.dataset.size, button.hidden])),
+      window: box(document.getElementById('window')),
+      panel: box(document.getElementById('console')),
+      touchButtons: Array.from(document.querySelectorAll('#touch button'), box),
+    };
+  });
+  assert.ok(layout.scrollWidth <= 360, `the page is ${layout.scrollWidth} wide`);
+  assert.deepEqual(layout.hidden, { '300x300': false, '400x200': true, '200x150': false });
+  assert.ok(layout.panel.top >= layout.window.bottom,
+    `the panel's top ${layout.panel.top} is above the window's bottom ${layout.window.bottom}`);
+  assert.equal(layout.touchButtons.length, 7);
+  for (const button of layout.touchButtons) {
+    assert.ok(button.left >= 0 && button.right <= 360 && button.width > 0, JSON.stringify(button));
+  }
+  // Drawn at its own size: a window pixel is a CSS pixel, as the taps below take it.
+  const canvas = await (await page.$('#canvas')).boundingBox();
+  assert.deepEqual([canvas.width, canvas.height], [300, 300]);
+
+  // The sizes offered work by touch, and a tap then flips against the new height.
+  let from = await count(session);
+  const small = await middleOf(session, '#sizes button[data-size="200x150"]');
+  await page.touchscreen.tap(small.x, small.y);
+  assert.deepEqual(await through(session, redraw, from),
+    ['reshape(200, 150)', 'reshape() called...', 'display()', redraw]);
+  assert.deepEqual(await page.$eval('#canvas', (c) => [c.width, c.height]), [200, 150]);
+  const [pressed] = await touch(session, 150, 100);
+  assert.deepEqual(pressed, [down(150, 100), '150 100 -> 150 50', 'display()', redraw]);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360));
+
+  from = await count(session);
+  const whole = await middleOf(session, '#sizes button[data-size="300x300"]');
+  await page.touchscreen.tap(whole.x, whole.y);
+  assert.deepEqual(await through(session, redraw, from),
+    ['reshape(300, 300)', 'reshape() called...', 'display()', redraw]);
+  await closeClean(session);
+});
+
+test('a touch on the window is a left click there, drawn there; Right click forgets the points', async () => {
+  const session = await open();
+  const { page } = session;
+  const points = [[40, 250], [260, 60], [150, 150]];
+  const from = await count(session);
+  for (const [x, y] of points) {
+    assert.deepEqual(await touch(session, x, y), [
+      [down(x, y), pressLine(x, y), 'display()', redraw],
+      [up(x, y), 'display()', redraw],
+    ]);
+  }
+  // A quick tap: the release may come before the press's redraw, which then serves both.
+  const quick = await spot(session, 60, 100);
+  let start = await count(session);
+  await page.touchscreen.tap(quick.x, quick.y);
+  const tapped = await session.linesUntil(up(60, 100), start, withCalls);
+  start += tapped.length + 1;
+  assert.deepEqual([...tapped.filter((line) => !drawing(line)), up(60, 100)],
+    [down(60, 100), pressLine(60, 100), up(60, 100)]);
+  start += (await through(session, redraw, start)).length;
+  points.push([60, 100]);
+
+  // The touches gave the window the focus; a key reports where the last touch was, and no
+  // line came from the browser's own mouse events after a touch.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+  assert.deepEqual(await marked(session, start, 60, 100),
+    ['special(GLUT_KEY_F2, 60, 100)', '60 100 ']);
+  await expectScene(session, points.map(([x, y]) => ({ x, y: 300 - y })));
+
+  // Right click is the right button where the last press was, as a mouse would give it.
+  start = await count(session);
+  const right = await middleOf(session, '#touch button[data-mouse="2"]');
+  await page.touchscreen.tap(right.x, right.y);
+  const clicked = await through(session, redraw, start);
+  assert.deepEqual(clicked, ['mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN, 60, 100)',
+    'mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 60, 100)', 'display()', redraw]);
+  await expectScene(session, []);
+  start += clicked.length;
+  await page.mouse.move(quick.x + 0.5, quick.y + 0.5);
+  await page.mouse.down({ button: 'right' });
+  await page.mouse.up({ button: 'right' });
+  const real = await session.linesUntil('mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 60, 100)', start, withCalls);
+  assert.deepEqual([...real.filter((line) => !drawing(line)), 'mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 60, 100)'],
+    clicked.filter((line) => !drawing(line)));
+  await through(session, redraw, start + real.length + 1);
+
+  // Points are taken again after it.
+  const [pressed] = await touch(session, 100, 200);
+  assert.deepEqual(pressed, [down(100, 200), '100 200 -> 100 100', 'display()', redraw]);
+  await expectScene(session, [{ x: 100, y: 100 }]);
+  await closeClean(session);
+});
+
+test('the key buttons give what the keys give, at the pointer that the tap on them moved', async () => {
+  const session = await open();
+  const { page } = session;
+  // The pointer starts in the window, away from the buttons.
+  await touch(session, 40, 250);
+  const buttons = [
+    ['ArrowLeft', 'GLUT_KEY_LEFT', ['left key pressed']],
+    ['ArrowUp', 'GLUT_KEY_UP', ['up key pressed']],
+    ['ArrowRight', 'GLUT_KEY_RIGHT', ['right key pressed']],
+    ['ArrowDown', 'GLUT_KEY_DOWN', ['down key pressed']],
+    ['F1', 'GLUT_KEY_F1', []],
+  ];
+  const start = await count(session);
+  const expected = [];
+  for (const [key, name, named] of buttons) {
+    // A tap on a button puts the pointer on it: below the window, in window coordinates.
+    const at = await middleOf(session, `#touch button[data-key="${key}"]`);
+    const { x, y } = await windowAt(session, at);
+    assert.ok(y > 300, `${key}'s button at ${x}, ${y}`);
+    const lines = [`special(${name}, ${x}, ${y})`, `${x} ${y} `, ...named];
+    let from = start + expected.length;
+    await page.touchscreen.tap(at.x, at.y);
+    assert.deepEqual(await through(session, lines.at(-1), from), lines, `${key}'s button`);
+    // The real key, the pointer where the tap left it, gives the same, right after.
+    from += lines.length;
+    await page.focus('#canvas');
+    await page.keyboard.press(key);
+    assert.deepEqual(await through(session, lines.at(-1), from), lines, key);
+    expected.push(...lines, ...lines);
+  }
+  // Nothing else: no redraw, no mouse() call from the taps on the buttons.
+  const { x, y } = await windowAt(session, await middleOf(session, '#touch button[data-key="F1"]'));
+  const marker = [`special(GLUT_KEY_F2, ${x}, ${y})`, `${x} ${y} `];
+  assert.deepEqual(await marked(session, start + expected.length, x, y), marker);
+  assert.deepEqual((await session.lines(withCalls)).slice(start), [...expected, ...marker]);
+  await closeClean(session);
+});
+
+test('the Esc button ends the program as Escape does, and the buttons then do nothing', async () => {
+  // Escape itself, the pointer where the Esc button is.
+  const keyed = await open();
+  const esc = await middleOf(keyed, '#touch button[data-key="Escape"]');
+  const { x, y } = await windowAt(keyed, esc);
+  let from = await count(keyed);
+  await keyed.page.mouse.move(esc.x, esc.y);
+  await keyed.page.focus('#canvas');
+  await keyed.page.keyboard.press('Escape');
+  const byKey = await through(keyed, 'escape pressed', from);
+  await keyed.page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
+    { timeout: 10000 });
+  await closeClean(keyed);
+
+  const session = await open();
+  const { page } = session;
+  await touch(session, 40, 250);
+  from = await count(session);
+  // The same place as in the first page.
+  assert.deepEqual(await middleOf(session, '#touch button[data-key="Escape"]'), esc);
+  await page.touchscreen.tap(esc.x, esc.y);
+  const byButton = await through(session, 'escape pressed', from);
+  assert.deepEqual(byButton, [`keyboard(27, ${x}, ${y})`, 'escape pressed']);
+  assert.deepEqual(byButton, byKey);
+  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), '0');
+  assert.equal(await page.$eval('#status', (s) => s.textContent),
+    'The program has ended with exit status 0.');
+  assert.deepEqual(await page.$$eval('#touch button', (all) => all.map((b) => b.disabled)),
+    Array(7).fill(true));
+
+  const ended = await session.lines(withCalls);
+  for (const selector of ['#touch button[data-key="ArrowLeft"]', '#touch button[data-mouse="2"]']) {
+    const button = await middleOf(session, selector);
+    await page.touchscreen.tap(button.x, button.y);
+  }
+  const where = await (await page.$('#window')).boundingBox();
+  await page.touchscreen.tap(Math.round(where.x + 40), Math.round(where.y + 40));
+  await session.frames();
+  assert.deepEqual(await session.lines(withCalls), ended);
+  await closeClean(session);
+});
+
+test('touching the window neither scrolls nor zooms the page; the same beside it does', async () => {
+  const session = await open();
+  const { page } = session;
+  assert.deepEqual(await viewport(page), { x: 0, y: 0, scale: 1 });
+
+  // Two fingers spread on the window: presses, no zoom.
+  const middle = await spot(session, 150, 150);
+  let from = await count(session);
+  await pinch(page, middle.x, middle.y, 20, false);
+  const pinched = await session.linesUntil(up(40, 150), from, withCalls);
+  await through(session, redraw, from + pinched.length + 1);
+  assert.deepEqual(await viewport(page), { x: 0, y: 0, scale: 1 });
+
+  // A finger dragged up the window: a press at its start, the release at its end, no scroll.
+  const start = await spot(session, 150, 280);
+  from = await count(session);
+  await drag(page, start.x, start.y, 200);
+  const dragged = await session.linesUntil(up(150, 80), from, withCalls);
+  assert.deepEqual([...dragged.filter((line) => !drawing(line)), up(150, 80)],
+    [down(150, 280), pressLine(150, 280), up(150, 80)]);
+  await through(session, redraw, from + dragged.length + 1);
+  assert.deepEqual(await viewport(page), { x: 0, y: 0, scale: 1 });
+
+  // The same drag in the page's margin, beside the window, scrolls the page: the check above
+  // could fail.
+  const lines = await session.lines(withCalls);
+  await drag(page, 10, start.y, 200);
+  await page.waitForFunction(() => scrollY > 0, { timeout: 10000 });
+  const scrolled = await viewport(page);
+  assert.ok(scrolled.y > 100, `scrolled by ${scrolled.y}`);
+  await session.frames();
+  assert.deepEqual(await session.lines(withCalls), lines);
+  // Right click still goes where the last press on the window was, the page scrolled since.
+  const right = await middleOf(session, '#touch button[data-mouse="2"]');
+  await page.touchscreen.tap(right.x, right.y);
+  assert.deepEqual(await through(session, redraw, lines.length),
+    ['mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN, 150, 280)', 'mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 150, 280)',
+      'display()', redraw]);
+  // The page has moved; a window pixel has not.
+  assert.ok((await spot(session, 200, 260)).y > 0);
+  const [pressed] = await touch(session, 200, 260);
+  assert.deepEqual(pressed, [down(200, 260), pressLine(200, 260), 'display()', redraw]);
+
+  // And two fingers spread in the margin zoom it.
+  await pinch(page, 10, 500, 20, true);
+  await page.waitForFunction(() => visualViewport.scale > 1, { timeout: 10000 });
+  await closeClean(session);
+});
