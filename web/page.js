@@ -21,8 +21,8 @@ Browser.resizeListeners.push((width, height) => {
 });
 
 // The toolkit's loop returns to the browser at once; the runtime must outlive that, until the
-// program calls exit.
-runtimeKeepaliveCounter++;
+// program calls exit (exit.js).
+runtimeKeepalivePush();
 
 // Input as a window gets it. The toolkit listens on the whole page, so on its own it takes a
 // release or a wheel notch anywhere, and keys wherever the focus is; and the browser runs its
