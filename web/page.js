@@ -93,13 +93,25 @@ runtimeKeepalivePush();
   listen('mousewheel', () => {});
   listen('DOMMouseScroll', () => {});
   // A touch on the canvas is the mouse's left button there, made into mouse events by the
-  // toolkit's own handler; it neither scrolls nor zooms the page.
-  for (const type of ['touchstart', 'touchmove', 'touchend']) {
+  // toolkit's own handler; it neither scrolls nor zooms the page. One finger is the mouse:
+  // others touching meanwhile are ignored, as a second mouse would be.
+  let finger = null;
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
     listen(type, (event) => {
-      if (event.target === canvas) {
-        GLUT.touchHandler(event);
-        event.preventDefault();
+      if (event.target !== canvas) {
+        return;
       }
+      event.preventDefault();
+      const touch = event.changedTouches[0];
+      if (type === 'touchstart' && finger === null) {
+        finger = touch.identifier;
+      } else if (touch.identifier !== finger) {
+        return;
+      }
+      if (type === 'touchend' || type === 'touchcancel') {
+        finger = null;
+      }
+      GLUT.touchHandler(event);
     });
   }
   // Keys go where the focus is: to the canvas, every key but Tab, which moves the focus on.

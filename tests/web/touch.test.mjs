@@ -93,18 +93,22 @@ async function marked(session, from, x, y) {
   return through(session, `${x} ${y} `, from);
 }
 
-// A finger put down at page point (x, y) and moved `rise` pixels up. It is held still before
-// it lifts, so that no fling goes on scrolling the page after it.
-async function drag(page, x, y, rise) {
+// A finger put down at page point (x, y) and moved `rise` pixels up, a step a frame. It is
+// held still for some frames before it lifts, so that no fling goes on scrolling the page.
+async function drag(session, x, y, rise) {
+  const { page } = session;
   await page.touchscreen.touchStart(x, y);
   for (let step = 1; step <= 10; step++) {
     await page.touchscreen.touchMove(x, y - (rise * step) / 10);
+    await session.frames();
   }
-  await page.touchscreen.touchMove(x, y - rise);
+  for (let still = 0; still < 4; still++) {
+    await session.frames();
+  }
   await page.touchscreen.touchEnd();
 }
 
-// Two fingers put down `gap` pixels apart around page point (x, y) and spread apart.
+// Two fingers put down `gap` pixels from each other around page point (x, y), then spread.
 async function pinch(page, x, y, gap, vertical) {
   const at = (d) => (vertical ? [x, y + d] : [x + d, y]);
   const a = await page.touchscreen.touchStart(...at(-gap / 2));
@@ -139,7 +143,7 @@ async function expectScene(session, points) {
   assert.fail(problems.join('\n'));
 }
 
-test('at phone width the page fits: no sideways scrolling, the sizes that fit, the panel below', async () => {
+test('the page fits a phone: no sideways scroll, the sizes that fit, the panel below', async () => {
   const session = await open();
   const { page } = session;
   const layout = await page.evaluate(() => {
@@ -184,11 +188,10 @@ test('at phone width the page fits: no sideways scrolling, the sizes that fit, t
   await closeClean(session);
 });
 
-test('a touch on the window is a left click there, drawn there; Right click forgets the points', async () => {
+test('a touch is a left click on its pixel, drawn there; Right click forgets the points', async () => {
   const session = await open();
   const { page } = session;
   const points = [[40, 250], [260, 60], [150, 150]];
-  const from = await count(session);
   for (const [x, y] of points) {
     assert.deepEqual(await touch(session, x, y), [
       [down(x, y), pressLine(x, y), 'display()', redraw],
@@ -225,8 +228,9 @@ test('a touch on the window is a left click there, drawn there; Right click forg
   await page.mouse.move(quick.x + 0.5, quick.y + 0.5);
   await page.mouse.down({ button: 'right' });
   await page.mouse.up({ button: 'right' });
-  const real = await session.linesUntil('mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 60, 100)', start, withCalls);
-  assert.deepEqual([...real.filter((line) => !drawing(line)), 'mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 60, 100)'],
+  const released = 'mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 60, 100)';
+  const real = await session.linesUntil(released, start, withCalls);
+  assert.deepEqual([...real.filter((line) => !drawing(line)), released],
     clicked.filter((line) => !drawing(line)));
   await through(session, redraw, start + real.length + 1);
 
@@ -237,7 +241,7 @@ test('a touch on the window is a left click there, drawn there; Right click forg
   await closeClean(session);
 });
 
-test('the key buttons give what the keys give, at the pointer that the tap on them moved', async () => {
+test('the key buttons give what the keys give, at the pointer the tap on them moved', async () => {
   const session = await open();
   const { page } = session;
   // The pointer starts in the window, away from the buttons.
@@ -268,7 +272,7 @@ test('the key buttons give what the keys give, at the pointer that the tap on th
     expected.push(...lines, ...lines);
   }
   // Nothing else: no redraw, no mouse() call from the taps on the buttons.
-  const { x, y } = await windowAt(session, await middleOf(session, '#touch button[data-key="F1"]'));
+  const { x, y } = await windowAt(session, await middleOf(session, '#touch [data-key="F1"]'));
   const marker = [`special(GLUT_KEY_F2, ${x}, ${y})`, `${x} ${y} `];
   assert.deepEqual(await marked(session, start + expected.length, x, y), marker);
   assert.deepEqual((await session.lines(withCalls)).slice(start), [...expected, ...marker]);
@@ -299,7 +303,8 @@ test('the Esc button ends the program as Escape does, and the buttons then do no
   const byButton = await through(session, 'escape pressed', from);
   assert.deepEqual(byButton, [`keyboard(27, ${x}, ${y})`, 'escape pressed']);
   assert.deepEqual(byButton, byKey);
-  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 10000 });
+  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
+    { timeout: 10000 });
   assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), '0');
   assert.equal(await page.$eval('#status', (s) => s.textContent),
     'The program has ended with exit status 0.');
@@ -307,9 +312,9 @@ test('the Esc button ends the program as Escape does, and the buttons then do no
     Array(7).fill(true));
 
   const ended = await session.lines(withCalls);
-  for (const selector of ['#touch button[data-key="ArrowLeft"]', '#touch button[data-mouse="2"]']) {
-    const button = await middleOf(session, selector);
-    await page.touchscreen.tap(button.x, button.y);
+  for (const button of ['[data-key="ArrowLeft"]', '[data-mouse="2"]']) {
+    const { x: bx, y: by } = await middleOf(session, `#touch button${button}`);
+    await page.touchscreen.tap(bx, by);
   }
   const where = await (await page.$('#window')).boundingBox();
   await page.touchscreen.tap(Math.round(where.x + 40), Math.round(where.y + 40));
@@ -318,50 +323,61 @@ test('the Esc button ends the program as Escape does, and the buttons then do no
   await closeClean(session);
 });
 
-test('touching the window neither scrolls nor zooms the page; the same beside it does', async () => {
+test('a drag on the window is a press and a release, no scroll; beside it, it scrolls', async () => {
   const session = await open();
   const { page } = session;
   assert.deepEqual(await viewport(page), { x: 0, y: 0, scale: 1 });
 
-  // Two fingers spread on the window: presses, no zoom.
-  const middle = await spot(session, 150, 150);
-  let from = await count(session);
-  await pinch(page, middle.x, middle.y, 20, false);
-  const pinched = await session.linesUntil(up(40, 150), from, withCalls);
-  await through(session, redraw, from + pinched.length + 1);
-  assert.deepEqual(await viewport(page), { x: 0, y: 0, scale: 1 });
-
-  // A finger dragged up the window: a press at its start, the release at its end, no scroll.
+  // A finger dragged up the window: the page stays, the press is at its start, the release
+  // at its end.
   const start = await spot(session, 150, 280);
-  from = await count(session);
-  await drag(page, start.x, start.y, 200);
+  const from = await count(session);
+  await drag(session, start.x, start.y, 200);
+  assert.deepEqual(await viewport(page), { x: 0, y: 0, scale: 1 });
   const dragged = await session.linesUntil(up(150, 80), from, withCalls);
   assert.deepEqual([...dragged.filter((line) => !drawing(line)), up(150, 80)],
     [down(150, 280), pressLine(150, 280), up(150, 80)]);
   await through(session, redraw, from + dragged.length + 1);
-  assert.deepEqual(await viewport(page), { x: 0, y: 0, scale: 1 });
 
   // The same drag in the page's margin, beside the window, scrolls the page: the check above
-  // could fail.
+  // could fail. It reaches nothing in the program.
   const lines = await session.lines(withCalls);
-  await drag(page, 10, start.y, 200);
+  await drag(session, 10, start.y, 200);
   await page.waitForFunction(() => scrollY > 0, { timeout: 10000 });
   const scrolled = await viewport(page);
   assert.ok(scrolled.y > 100, `scrolled by ${scrolled.y}`);
   await session.frames();
   assert.deepEqual(await session.lines(withCalls), lines);
+
   // Right click still goes where the last press on the window was, the page scrolled since.
   const right = await middleOf(session, '#touch button[data-mouse="2"]');
   await page.touchscreen.tap(right.x, right.y);
-  assert.deepEqual(await through(session, redraw, lines.length),
-    ['mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN, 150, 280)', 'mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 150, 280)',
-      'display()', redraw]);
-  // The page has moved; a window pixel has not.
+  assert.deepEqual(await through(session, redraw, lines.length), [
+    'mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN, 150, 280)', 'mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 150, 280)',
+    'display()', redraw]);
+  // The page has moved; what a touch on a window pixel gives has not.
   assert.ok((await spot(session, 200, 260)).y > 0);
   const [pressed] = await touch(session, 200, 260);
   assert.deepEqual(pressed, [down(200, 260), pressLine(200, 260), 'display()', redraw]);
+  await closeClean(session);
+});
 
-  // And two fingers spread in the margin zoom it.
+test('two fingers spread on the window do not zoom the page; beside it, they do', async () => {
+  const session = await open();
+  const { page } = session;
+  assert.deepEqual(await viewport(page), { x: 0, y: 0, scale: 1 });
+  const middle = await spot(session, 150, 150);
+  const from = await count(session);
+  await pinch(page, middle.x, middle.y, 20, false);
+  assert.deepEqual(await viewport(page), { x: 0, y: 0, scale: 1 });
+  // One finger is the mouse: the first one's press and its release where it lifted; the
+  // second reaches nothing.
+  const pinched = await session.linesUntil(up(40, 150), from, withCalls);
+  assert.deepEqual(pinched.filter((line) => !drawing(line)), [down(140, 150), pressLine(140, 150)]);
+  await through(session, redraw, from + pinched.length + 1);
+  const after = await count(session);
+  assert.deepEqual(await marked(session, after, 40, 150), ['special(GLUT_KEY_F2, 40, 150)', '40 150 ']);
+
   await pinch(page, 10, 500, 20, true);
   await page.waitForFunction(() => visualViewport.scale > 1, { timeout: 10000 });
   await closeClean(session);
