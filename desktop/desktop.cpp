@@ -5,6 +5,7 @@
 #include "namespaces.h"
 #include "x11.h"
 
+#include <X11/Xatom.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -84,18 +85,42 @@ int ignoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-// A window manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window as soon
-// as it owns the screen, but it is ready for windows only once it has also published its list
-// of clients (_NET_CLIENT_LIST): openbox loses a window mapped between the two.
-void waitForWindowManager(const std::string& display, Daemon& manager)
+// The window that _NET_SUPPORTING_WM_CHECK names, or 0.
+Window supportingWindow(Display* dpy, Window root)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy, root, XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                       XA_WINDOW, &type, &format, &count, &after, &data);
+    Window w = count == 1 ? *reinterpret_cast<Window*>(data) : 0;
+    XFree(data);
+    return w;
+}
+
+// A window manager announces itself, before any window exists, with _NET_SUPPORTING_WM_CHECK
+// on the root window naming a window of its own that carries its name (_NET_WM_NAME); kwin
+// 6.7 publishes nothing more until it manages a window. openbox is ready for windows only
+// once it has also published its list of clients (_NET_CLIENT_LIST): it loses a window
+// mapped between the two.
+void waitForWindowManager(const std::string& display, Daemon& manager, bool clientList = false)
 {
     Connection c(display);
     XSetErrorHandler(ignoreErrors);
     Window root = DefaultRootWindow(c.dpy);
     XSelectInput(c.dpy, root, PropertyChangeMask);
     auto deadline = Clock::now() + startTimeout();
-    while (!hasProperty(c.dpy, root, "_NET_SUPPORTING_WM_CHECK") ||
-           !hasProperty(c.dpy, root, "_NET_CLIENT_LIST")) {
+    for (;;) {
+        Window check = supportingWindow(c.dpy, root);
+        if (check) {
+            // Its name may come after it: ask for that change, then look.
+            XSelectInput(c.dpy, check, PropertyChangeMask);
+        }
+        if (check && hasProperty(c.dpy, check, "_NET_WM_NAME") &&
+            (!clientList || hasProperty(c.dpy, root, "_NET_CLIENT_LIST"))) {
+            return;
+        }
         if (!c.nextEvent(manager, deadline)) {
             throw notReady(manager.name() + " did not start managing " + display, manager);
         }
@@ -218,6 +243,17 @@ std::string directory(const ScratchDirectory& scratch, const std::string& name)
 
 Desktop::Desktop(Kind kind) : kind_(kind)
 {
+    // One that fails to start is stopped as fully as one that ran: its lock files too.
+    try {
+        start();
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+void Desktop::start()
+{
     enterPrivateNamespaces();
     server_.emplace(true);
     display_ = server_->name();
@@ -240,7 +276,7 @@ Desktop::Desktop(Kind kind) : kind_(kind)
     case Kind::Openbox:
         manager_.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, env,
                          scratch_.file("openbox.log"));
-        waitForWindowManager(display_, *manager_);
+        waitForWindowManager(display_, *manager_, /*clientList=*/true);
         break;
     case Kind::Gnome:
         env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=1024x768");
@@ -263,8 +299,15 @@ Desktop::Desktop(Kind kind) : kind_(kind)
 
 void Desktop::startCompositor(const std::vector<std::string>& argv, std::vector<std::string> env)
 {
-    // Its own session bus, which ends with it.
-    std::vector<std::string> command = {"dbus-run-session", "--"};
+    // Its own session bus, which ends with it, open to all as Debian's is. Its socket is in the
+    // runtime directory, not in /tmp, where a bus that is killed would leave it.
+    std::string bus = scratch_.file(
+        "bus.conf",
+        "<busconfig><type>session</type><listen>unix:path=" + scratch_.file("runtime/bus") +
+            "</listen><auth>EXTERNAL</auth><standard_session_servicedirs/>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    std::vector<std::string> command = {"dbus-run-session", "--config-file=" + bus, "--"};
     command.insert(command.end(), argv.begin(), argv.end());
     std::string log = scratch_.file("compositor.log");
     manager_.emplace(command, env, log);
@@ -281,6 +324,11 @@ void Desktop::startCompositor(const std::vector<std::string>& argv, std::vector<
 }
 
 Desktop::~Desktop()
+{
+    stop();
+}
+
+void Desktop::stop()
 {
     // A display's lock file holds a process id of this namespace, which means nothing outside
     // it: one that an Xwayland leaves behind would keep its number from others for good. Every

@@ -44,6 +44,8 @@ class Desktop {
     const ScratchDirectory& scratch() const { return scratch_; }
 
   private:
+    void start();
+    void stop();
     void startCompositor(const std::vector<std::string>& argv, std::vector<std::string> env);
 
     Kind kind_;

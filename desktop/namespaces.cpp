@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sched.h>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,27 @@ namespace {
     }
 }
 
+// In a chroot "/" may be a plain directory, inside a mount whose root lies outside the chroot:
+// that mount cannot be named, so it cannot be made private, and it may be shared with the
+// system (as "/" is under systemd). A mount made on it, "/" bound onto itself included, would
+// show outside. So "/" is bound, with everything below it, onto /proc: a mount that can be
+// named and is made private first, so that this mount stays here. The copy is made private
+// in turn, then becomes the root, with the same files and the same working directory.
+void rootInPrivateMount()
+{
+    std::string cwd = std::filesystem::current_path();
+    if (::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        refused("/ is not a mount point, and making /proc private");
+    }
+    if (::mount("/", "/proc", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        refused("binding / onto a private /proc");
+    }
+    if (::chroot("/proc") != 0 || ::chdir(cwd.c_str()) != 0) {
+        refused("entering the bound /");
+    }
+}
+
 } // namespace
 
 void enterPrivateNamespaces()
@@ -58,9 +80,12 @@ void enterPrivateNamespaces()
     if (::unshare(CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWPID) != 0) {
         refused("unshare");
     }
-    // Mounts made here must not leak back to the system.
+    // Mounts made here must not leak back to the system. "/" is no mount point in a chroot.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        refused("making / private");
+        if (errno != EINVAL) {
+            refused("making / private");
+        }
+        rootInPrivateMount();
     }
     ::mkdir("/tmp/.X11-unix", 01777);
     if (::mount("tmpfs", "/tmp/.X11-unix", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {

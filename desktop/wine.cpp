@@ -3,6 +3,8 @@
 
 #include "daemon.h"
 
+#include <sys/stat.h>
+
 namespace desktop {
 
 bool isWindowsProgram(const std::string& path)
@@ -12,6 +14,7 @@ bool isWindowsProgram(const std::string& path)
 
 WinePrefix::WinePrefix(const std::string& display)
 {
+    ::mkdir(directory_.file("home").c_str(), 0700);
     // Booted on the desktop's display: a prefix first booted with none has no display driver.
     std::vector<std::string> env = environment();
     env.push_back("DISPLAY=" + display);
@@ -31,9 +34,19 @@ WinePrefix::~WinePrefix()
 
 std::vector<std::string> WinePrefix::environment() const
 {
-    // No downloads of Mono or Gecko are offered: the program needs neither.
-    return {"WINEPREFIX=" + directory_.file("prefix"), "WINEDEBUG=-all",
-            "WINEDLLOVERRIDES=mscoree,mshtml=d", "LD_PRELOAD="};
+    // No downloads of Mono or Gecko are offered (the program needs neither), and no menu
+    // entries are made. Debian's Wine keeps its server's directory in TMPDIR, and Wine writes
+    // into the home directory: both are the prefix's own.
+    std::string home = directory_.file("home");
+    return {"WINEPREFIX=" + directory_.file("prefix"),
+            "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d",
+            "TMPDIR=" + directory_.path(),
+            "HOME=" + home,
+            "XDG_CONFIG_HOME=" + home + "/.config",
+            "XDG_DATA_HOME=" + home + "/.local/share",
+            "XDG_CACHE_HOME=" + home + "/.cache",
+            "LD_PRELOAD="};
 }
 
 } // namespace desktop

@@ -100,7 +100,10 @@ Window XClient::findWindow(const std::string& wanted)
             }
             std::unique_ptr<Window, int (*)(void*)> owner(children, XFree);
             for (unsigned int i = 0; i < count; i++) {
-                if (title(children[i]) == wanted) {
+                // mutter 48 draws frames with a client of its own, whose frame window carries
+                // the title of the window it frames.
+                if (title(children[i]) == wanted &&
+                    !hasProperty(dpy_, children[i], "_MUTTER_FRAME_FOR")) {
                     return children[i];
                 }
                 next.push_back(children[i]);

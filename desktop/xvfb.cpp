@@ -37,6 +37,10 @@ Xvfb::Xvfb(bool inPrivateNamespaces)
                                      "1024x768x24", "-nolisten",  "tcp", "-noreset"};
     if (inPrivateNamespaces) {
         args.push_back("-nolock");
+    } else {
+        // Nor a socket in the shared /tmp/.X11-unix, which a server that is killed leaves
+        // behind: clients connect through its abstract socket, which goes with it.
+        args.insert(args.end(), {"-nolisten", "unix"});
     }
     // The server is not ours to instrument: a sanitizer run's preloads stay out of it.
     std::vector<std::string> vars = environmentWith({"LD_PRELOAD="});

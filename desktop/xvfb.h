@@ -11,7 +11,7 @@ class Xvfb {
   public:
     // In private namespaces (see namespaces.h) its socket is private already, and it takes no
     // lock file in the shared /tmp: one there would hold a process id that means nothing to
-    // other namespaces.
+    // other namespaces. Elsewhere it makes no socket file in /tmp at all.
     explicit Xvfb(bool inPrivateNamespaces = false);
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;

@@ -5,7 +5,9 @@
 #include "desktop/xvfb.h"
 #include "scene.h"
 
+#include <GL/glx.h>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -25,6 +27,14 @@ void freshWindow()
         glutInitWindowSize(300, 300);
         glutCreateWindow("in-process test window");
         glutDisplayFunc(display);
+        // At exit freeglut destroys the window, then closes the display; Mesa 25 flushes a
+        // context that is still current into the window that is gone (BadDrawable). atexit
+        // handlers run in reverse order, so this one, registered after glutInit's, runs first.
+        std::atexit([] {
+            if (Display* dpy = glXGetCurrentDisplay()) {
+                glXMakeCurrent(dpy, None, nullptr);
+            }
+        });
         created = true;
     }
     windowWidth = windowHeight = 300;

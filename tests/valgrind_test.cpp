@@ -1,7 +1,8 @@
 // One whole session under valgrind's memcheck: clicks, keys, a resize and Escape. It fails on
 // any error raised while the program's own code was running (a callback on the stack, not only
 // main, which is at the root of every stack), and on any leak that the program's own code
-// allocated. Mesa's softpipe driver keeps valgrind fast (llvmpipe's JIT is slow under it).
+// allocated. It runs on Mesa's llvmpipe, the driver learners get: softpipe, which spares
+// valgrind llvmpipe's JIT, dies in Mesa's own cleanup at exit from Mesa 25 on (a double free).
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <unistd.h>
 
 using namespace desktop;
 using Lines = std::vector<std::string>;
@@ -101,14 +101,13 @@ std::vector<Report> readReports(const std::string& xml)
 
 TEST(Valgrind, ASessionHasNoErrorOrLeakInTheProgramsCode)
 {
-    char xmlPath[] = "/tmp/glut-events-valgrind-XXXXXX";
-    ::close(::mkstemp(xmlPath));
+    ScratchDirectory scratch;
+    const std::string xmlPath = scratch.file("memcheck.xml");
     const auto slow = timeout(std::chrono::milliseconds(180000));
-    Program program(
-        {.display = server().name(),
-         .env = {"GALLIUM_DRIVER=softpipe"},
-         .wrapper = {"valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=all",
-                     "--xml=yes", std::string("--xml-file=") + xmlPath}});
+    Program program({.display = server().name(),
+                     .env = {"GALLIUM_DRIVER=llvmpipe"},
+                     .wrapper = {"valgrind", "--tool=memcheck", "--leak-check=full",
+                                 "--show-leak-kinds=all", "--xml=yes", "--xml-file=" + xmlPath}});
     program.linesUntil("display() called...", slow);
     XClient x(server().name());
     Window w = x.programWindow();
@@ -139,7 +138,6 @@ TEST(Valgrind, ASessionHasNoErrorOrLeakInTheProgramsCode)
     std::ifstream in(xmlPath);
     std::stringstream xml;
     xml << in.rdbuf();
-    std::remove(xmlPath);
     ASSERT_NE(xml.str().find("</valgrindoutput>"), std::string::npos) << "incomplete XML";
     std::vector<Report> reports = readReports(xml.str());
     for (const Report& r : reports) {
