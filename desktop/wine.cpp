@@ -3,13 +3,28 @@
 
 #include "daemon.h"
 
+#include <cstdlib>
+#include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace desktop {
 
 bool isWindowsProgram(const std::string& path)
 {
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
+
+bool wineInstalled()
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream directories(path != nullptr ? path : "");
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        if (!directory.empty() && ::access((directory + "/wine").c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 WinePrefix::WinePrefix(const std::string& display)

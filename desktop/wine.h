@@ -11,6 +11,12 @@ namespace desktop {
 // True for a program path that names a Windows executable (".exe").
 bool isWindowsProgram(const std::string& path);
 
+// Whether Wine is installed (on PATH): some releases have no Wine package.
+bool wineInstalled();
+
+// What a test that needs Wine says when it skips for want of it.
+inline const char* const noWine = "skipped: no Wine on this release";
+
 // Owns a fresh Wine prefix, made with wineboot; on destruction its wineserver is stopped and
 // the prefix removed.
 class WinePrefix {

@@ -58,7 +58,7 @@ class OnDesktop : public testing::TestWithParam<Case> {
   protected:
     OnDesktop() : desktop(GetParam().kind)
     {
-        if (GetParam().windows) {
+        if (GetParam().windows && desktop::wineInstalled()) {
             if (::access(GLUT_EVENTS_WINDOWS_PROGRAM, X_OK) != 0) {
                 throw std::runtime_error(std::string("no Windows build at ") +
                                          GLUT_EVENTS_WINDOWS_PROGRAM +
@@ -160,6 +160,9 @@ const Lines clickLines = {"40 260 -> 40 40", "260 240 -> 260 60", "150 150 -> 15
 
 TEST_P(OnDesktop, AWholeSessionOfRealInput)
 {
+    if (GetParam().windows && !desktop::wineInstalled()) {
+        GTEST_SKIP() << desktop::noWine;
+    }
     {
         SCOPED_TRACE("start");
         ASSERT_EQ(start(), (Lines{"reshape() called...", redraw}));

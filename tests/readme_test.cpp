@@ -3,6 +3,7 @@
 #include "desktop/calls.h"
 #include "desktop/fd.h"
 #include "desktop/tour.h"
+#include "desktop/wine.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -126,6 +127,9 @@ class Readme : public testing::TestWithParam<Player> {};
 
 TEST_P(Readme, TheTourGivesTheCallsThatTheReadmeShows)
 {
+    if (GetParam().name == "Windows" && !wineInstalled()) {
+        GTEST_SKIP() << noWine;
+    }
     const std::string readme = readFile(GLUT_EVENTS_README);
     const Lines transcript = playTour(GetParam(), GLUT_EVENTS_TOUR);
     EXPECT_EQ(misplaced(transcript), "");

@@ -4,6 +4,7 @@
 #include "desktop/calls.h"
 #include "desktop/picture.h"
 #include "desktop/program.h"
+#include "desktop/wine.h"
 
 #include <cstdio>
 #include <fstream>
@@ -192,6 +193,9 @@ class ReplayOn : public testing::TestWithParam<OnDesktop> {};
 // desktop adds in redraws.
 TEST_P(ReplayOn, EveryDesktopPlaysTheScriptWithTheSameCalls)
 {
+    if (std::string(GetParam().name).rfind("Windows", 0) == 0 && !desktop::wineInstalled()) {
+        GTEST_SKIP() << desktop::noWine;
+    }
     ScratchDirectory dir;
     std::string script = dir.file("few.txt", "click 10 20\n"
                                              "wheel up\n"
