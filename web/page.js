@@ -92,6 +92,9 @@ runtimeKeepalivePush();
   });
   listen('mousewheel', () => {});
   listen('DOMMouseScroll', () => {});
+  // Newer emscripten's toolkit calls reshape when the browser window is resized, though the
+  // canvas keeps its size: a desktop window is not reshaped when the screen around it changes.
+  listen('resize', () => {});
   // A touch on the canvas is the mouse's left button there, made into mouse events by the
   // toolkit's own handler; it neither scrolls nor zooms the page. One finger is the mouse:
   // others touching meanwhile are ignored, as a second mouse would be.

@@ -10,6 +10,19 @@ const frame = document.getElementById('window');
 const restart = document.getElementById('restart');
 const serveHint = 'serve the page with tools/web/run and open the address it prints.';
 
+// The emulation of fixed-function OpenGL announces itself at every start. Newer emscripten does
+// so while index.js loads, before it takes the page's printErr, straight to the console's
+// error log. Those notices are not the program's to say; nothing else is held back.
+const emulationNotice = /^WARNING: using emscripten GL /;
+for (const level of ['error', 'warn']) {
+  const log = console[level];
+  console[level] = (...args) => {
+    if (!emulationNotice.test(String(args[0]))) {
+      log.apply(console, args);
+    }
+  };
+}
+
 // The first failure is the one to tell: what follows from it would only hide the cause.
 let failed = false;
 function fail(message) {
@@ -125,13 +138,8 @@ var Module = {
   canvas: canvas,
   // Each call is one whole line of the program's standard output.
   print: writeLine,
-  // The emulation of fixed-function OpenGL announces itself at every start; that is not the
-  // program's to say.
-  printErr: (line) => {
-    if (!/^WARNING: using emscripten GL/.test(line)) {
-      console.warn(line);
-    }
-  },
+  // The emulation's notices, where they come this way, are dropped as above.
+  printErr: (line) => console.warn(line),
   onRuntimeInitialized: () => {
     if (!failed) {
       statusView.textContent = 'Running.';
@@ -189,7 +197,8 @@ function offerSizes() {
   }
 }
 offerSizes();
-window.addEventListener('resize', offerSizes);
+// Before page.js's listener, which keeps the browser window's resizes from the toolkit.
+window.addEventListener('resize', offerSizes, true);
 
 for (const button of document.querySelectorAll('#sizes button')) {
   button.addEventListener('click', () => {
