@@ -42,6 +42,36 @@ std::optional<Kind> kindNamed(const std::string& name)
 
 namespace {
 
+// The major version that "mutter --version" names ("mutter 48.7"), or 0 if it names none.
+int mutterMajorVersion()
+{
+    ScratchDirectory dir;
+    std::string log = dir.file("mutter-version.log");
+    try {
+        runToEnd({"mutter", "--version"}, {"LD_PRELOAD="}, log, timeout());
+    } catch (const std::exception&) {
+        return 0;
+    }
+    const std::string name = "mutter ";
+    std::string text = readFile(log);
+    size_t at = text.find(name);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + name.size());
+}
+
+} // namespace
+
+bool deliversWheel(Kind kind)
+{
+    // mutter 43 hands the wheel on as scroll steps; mutter 48, nested, hands the program none.
+    if (kind != Kind::Gnome) {
+        return true;
+    }
+    static const bool mutterDelivers = mutterMajorVersion() < 48;
+    return mutterDelivers;
+}
+
+namespace {
+
 // Starting a compositor with its Xwayland takes a few seconds; a loaded machine needs more.
 milliseconds startTimeout()
 {

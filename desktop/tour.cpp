@@ -273,16 +273,21 @@ std::vector<Player> players(const std::string& replayTool, const std::string& wi
     std::vector<std::string> windows = replay("openbox");
     windows.insert(windows.end(), {"--program", windowsCalls});
     return {
-        {"Bare", "bare X", replay("bare")},
-        {"Openbox", "openbox", replay("openbox")},
-        {"Gnome", "GNOME (mutter, Xwayland)", replay("gnome")},
-        {"Kde", "KDE (kwin, Xwayland)", replay("kde")},
-        {"Windows", "Windows (Wine, openbox)", windows},
+        {"Bare", "bare X", replay("bare"), {}, Kind::Bare},
+        {"Openbox", "openbox", replay("openbox"), {}, Kind::Openbox},
+        {"Gnome", "GNOME (mutter, Xwayland)", replay("gnome"), {}, Kind::Gnome},
+        {"Kde", "KDE (kwin, Xwayland)", replay("kde"), {}, Kind::Kde},
+        {"Windows", "Windows (Wine, openbox)", windows, {}, Kind::Openbox},
         {"Browser",
          "browser (Chromium)",
          {"node", pageTour},
          {"GLUT_EVENTS_WEB_BUILD=" + webBuild}},
     };
+}
+
+bool wheelReaches(const Player& player)
+{
+    return !player.desktop || deliversWheel(*player.desktop);
 }
 
 std::vector<std::string> playTour(const Player& player, const std::string& tourPath)

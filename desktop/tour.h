@@ -2,6 +2,9 @@
 // from them: which calls each kind of event brings, on each desktop.
 #pragma once
 
+#include "desktop.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +72,12 @@ struct Player {
     std::string heading; // the column's heading in the README
     std::vector<std::string> command;
     std::vector<std::string> env = {};
+    std::optional<Kind> desktop = {}; // the desktop it plays on: none for the browser
 };
+
+// Whether the player's desktop hands the wheel to the program: where it does not, a wheel notch
+// brings no call.
+bool wheelReaches(const Player& player);
 
 // Every column: the replay tool with --calls on each desktop, the Windows build under Wine, and
 // the page in Chromium (its tour script, run by node).

@@ -4,6 +4,8 @@
 #include "daemon.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,18 +47,33 @@ WinePrefix::~WinePrefix()
     } catch (const std::exception&) {
         // A wineserver that is already gone is what was wanted.
     }
+    removeServerDirectory();
+}
+
+void WinePrefix::removeServerDirectory() const
+{
+    // Debian's Wine makes its server's directory with mkdtemp in /tmp and writes its name into
+    // the prefix; the server, gone by now, leaves it behind.
+    std::string name;
+    std::getline(std::ifstream(directory_.file("prefix") + "/wineserver"), name);
+    if (name.rfind("wine-", 0) != 0 || name.find('/') != std::string::npos) {
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all("/tmp/" + name, ignored);
 }
 
 std::vector<std::string> WinePrefix::environment() const
 {
     // No downloads of Mono or Gecko are offered (the program needs neither), and no menu
-    // entries are made. Debian's Wine keeps its server's directory in TMPDIR, and Wine writes
-    // into the home directory: both are the prefix's own.
+    // entries are made. Wine writes into the home directory: it is the prefix's own. TMPDIR is
+    // unset: Debian's Wine 10 aborts in wineboot with any TMPDIR at all, so its server's
+    // directory stays in /tmp, removed with the prefix.
     std::string home = directory_.file("home");
     return {"WINEPREFIX=" + directory_.file("prefix"),
             "WINEDEBUG=-all",
             "WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d",
-            "TMPDIR=" + directory_.path(),
+            "TMPDIR=",
             "HOME=" + home,
             "XDG_CONFIG_HOME=" + home + "/.config",
             "XDG_DATA_HOME=" + home + "/.local/share",

@@ -18,7 +18,7 @@ bool wineInstalled();
 inline const char* const noWine = "skipped: no Wine on this release";
 
 // Owns a fresh Wine prefix, made with wineboot; on destruction its wineserver is stopped and
-// the prefix removed.
+// the prefix and the server's directory removed.
 class WinePrefix {
   public:
     explicit WinePrefix(const std::string& display);
@@ -30,6 +30,8 @@ class WinePrefix {
     std::vector<std::string> environment() const;
 
   private:
+    void removeServerDirectory() const;
+
     ScratchDirectory directory_;
 };
 

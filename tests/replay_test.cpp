@@ -2,10 +2,12 @@
 // annotated trace and a PNG that shows the dots; a malformed script is refused before
 // anything runs.
 #include "desktop/calls.h"
+#include "desktop/desktop.h"
 #include "desktop/picture.h"
 #include "desktop/program.h"
 #include "desktop/wine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -184,6 +186,7 @@ TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
 
 struct OnDesktop {
     const char* name;
+    Kind kind;
     std::vector<std::string> args;
 };
 
@@ -217,18 +220,27 @@ TEST_P(ReplayOn, EveryDesktopPlaysTheScriptWithTheSameCalls)
                      "# wheel up", "# key Up", "10 20 ", "up key pressed", "# resize 200 100",
                      "reshape() called...", "# click 50 30", "50 30 -> 50 70", "# key Escape",
                      "escape pressed", "# the program ended with exit status 0"}));
+    // The wheel's press is answered by a redraw, where the desktop hands the wheel on at all.
+    auto wheel = std::find(lines.begin(), lines.end(), "# wheel up");
+    ASSERT_NE(wheel, lines.end());
+    Lines caused(wheel + 1, std::find(wheel, lines.end(), "# key Up"));
+    if (deliversWheel(GetParam().kind)) {
+        EXPECT_NE(caused, Lines{});
+    } else {
+        EXPECT_EQ(caused, Lines{});
+    }
 }
 
 // A process that has moved into a new process-id namespace, as the replay tool does for a
 // desktop, cannot be stopped by LeakSanitizer's tracer at exit, which then waits for good: the
 // sanitizer build plays on the bare server alone.
 const std::vector<OnDesktop> desktops = {
-    {"Bare", {"--desktop", "bare"}},
+    {"Bare", Kind::Bare, {"--desktop", "bare"}},
 #ifndef GLUT_EVENTS_SANITIZE
-    {"Openbox", {"--desktop", "openbox"}},
-    {"Gnome", {"--desktop", "gnome"}},
-    {"Kde", {"--desktop", "kde"}},
-    {"WindowsOnKde", {"--desktop", "kde", "--program", GLUT_EVENTS_WINDOWS_PROGRAM}},
+    {"Openbox", Kind::Openbox, {"--desktop", "openbox"}},
+    {"Gnome", Kind::Gnome, {"--desktop", "gnome"}},
+    {"Kde", Kind::Kde, {"--desktop", "kde"}},
+    {"WindowsOnKde", Kind::Kde, {"--desktop", "kde", "--program", GLUT_EVENTS_WINDOWS_PROGRAM}},
 #endif
 };
 

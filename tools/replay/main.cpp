@@ -44,8 +44,8 @@ void show(const std::vector<std::string>& lines)
 // The program that drives the window: this one's state between events.
 class Session {
   public:
-    Session(Program& program, XClient& x, bool managed, bool calls)
-        : program_(program), x_(x), calls_(calls)
+    Session(Program& program, XClient& x, bool managed, bool calls, bool wheel)
+        : program_(program), x_(x), calls_(calls), wheel_(wheel)
     {
         // The first window on a fresh desktop waits for the window manager's first frame,
         // which may first load the fonts and theme it decorates with.
@@ -85,6 +85,13 @@ class Session {
             button(c.button, c.kind == Command::Press);
             break;
         case Command::Wheel:
+            if (!wheel_) {
+                // This desktop hands the program no wheel: there is no redraw to await.
+                x_.button(c.button, true);
+                x_.button(c.button, false);
+                marker();
+                break;
+            }
             // A wheel notch is a press and a release to X, but a compositor or Windows hands
             // on both with the press, and nothing with the release. The release may be handled
             // in one pass with the first marker, and redrawn after it; the second shows that.
@@ -214,6 +221,7 @@ class Session {
     Program& program_;
     XClient& x_;
     bool calls_;
+    bool wheel_;
     desktop::Window window_ = 0;
     int pointerX_ = 150, pointerY_ = 150;
     bool ended_ = false;
@@ -305,7 +313,8 @@ int main(int argc, char** argv)
         program.emplace(options);
         XClient x(*options.display, input);
         std::cout << "# start" << std::endl;
-        Session session(*program, x, desk && desk->managed(), calls);
+        Session session(*program, x, desk && desk->managed(), calls,
+                        !desk || desk->deliversWheel());
         for (const replay::Command& c : script) {
             if (session.ended()) {
                 std::cout << "# the program has ended; the rest of the script is not played"
