@@ -29,6 +29,24 @@ bool wineInstalled()
     return false;
 }
 
+bool wineReshapesWithoutWindowManager()
+{
+    // "wine --version" names it as "wine-10.0 (Debian 10.0~repack-6)".
+    static const bool reshapes = [] {
+        ScratchDirectory dir;
+        std::string log = dir.file("wine-version.log");
+        try {
+            runToEnd({"wine", "--version"}, {"LD_PRELOAD="}, log, timeout());
+        } catch (const std::exception&) {
+            return true;
+        }
+        std::string text = readFile(log);
+        size_t at = text.find("wine-");
+        return at == std::string::npos || std::atoi(text.c_str() + at + 5) < 10;
+    }();
+    return reshapes;
+}
+
 WinePrefix::WinePrefix(const std::string& display)
 {
     ::mkdir(directory_.file("home").c_str(), 0700);

@@ -14,6 +14,11 @@ bool isWindowsProgram(const std::string& path);
 // Whether Wine is installed (on PATH): some releases have no Wine package.
 bool wineInstalled();
 
+// Whether Wine reshapes its window when it is resized from outside with no window manager
+// running: Wine 10 ignores such a resize (the X window changes, the program is not told); under
+// a window manager it reshapes.
+bool wineReshapesWithoutWindowManager();
+
 // What a test that needs Wine says when it skips for want of it.
 inline const char* const noWine = "skipped: no Wine on this release";
 

@@ -273,7 +273,14 @@ TEST_P(OnDesktop, AWholeSessionOfRealInput)
         EXPECT_EQ(release(3), Lines{});
         waitForScene(*x, window, {});
     }
-    {
+    if (wine && GetParam().kind == Kind::Bare && !desktop::wineReshapesWithoutWindowManager()) {
+        // Wine 10 with no window manager: the X window takes the new size, the program is not
+        // told. Nothing is written for it; the session goes on at the old size.
+        x->resize(window, 200, 150);
+        pointer = {0, 0};
+        x->movePointer(window, 0, 0);
+        EXPECT_TRUE(onlyRedraws(quiet(), 1));
+    } else {
         SCOPED_TRACE("resize through the window manager");
         x->resize(window, 200, 150);
         EXPECT_TRUE(onlyRedraws(program->linesUntil("reshape() called..."), 1));
