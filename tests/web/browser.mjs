@@ -1,11 +1,13 @@
 // The test's browser and server: Debian's Chromium driven by puppeteer-core, the page served
 // by the project's own static server, and the probes that read the trace and the picture.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
+import { sceneProblems } from './scene.mjs';
 
 const top = new URL('../..', import.meta.url).pathname;
 export const buildDirectory = process.env.GLUT_EVENTS_WEB_BUILD ?? join(top, 'build/web');
@@ -174,6 +176,19 @@ export class Session {
       requestAnimationFrame(() => requestAnimationFrame(done))));
   }
 
+  // Waits until the canvas shows the scene, or fails with what is wrong with it.
+  async expectScene(points) {
+    let problems = [];
+    for (let attempt = 0; attempt < 50; attempt++) {
+      await this.frames();
+      problems = sceneProblems(await this.picture(), points);
+      if (problems.length === 0) {
+        return;
+      }
+    }
+    assert.fail(problems.join('\n'));
+  }
+
   // The canvas as shown on the page, as a picture addressed like the program's drawing:
   // pixel(0, 0) is the bottom-left one.
   async picture() {
@@ -203,8 +218,8 @@ export class Session {
 }
 
 // For a file of page tests: the server and the browser, started before its tests and stopped
-// after them; each test opens a fresh page with the returned function.
-export function pagesForTests() {
+// after them. `open(browser, url)` opens a fresh page for a test: by default Session.open.
+export function pagesForTests(open = Session.open) {
   let server, chromium;
   before(async () => {
     server = await startServer();
@@ -214,5 +229,5 @@ export function pagesForTests() {
     await chromium?.close();
     server?.stop();
   });
-  return () => Session.open(chromium.browser, server.url);
+  return () => open(chromium.browser, server.url);
 }

@@ -4,22 +4,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { pagesForTests, redraw } from './browser.mjs';
-import { sceneProblems } from './scene.mjs';
 
 const open = pagesForTests();
-
-// Waits until the canvas shows the scene, or fails with what is wrong with it.
-async function expectScene(session, points) {
-  let problems = [];
-  for (let attempt = 0; attempt < 50; attempt++) {
-    await session.frames();
-    problems = sceneProblems(await session.picture(), points);
-    if (problems.length === 0) {
-      return;
-    }
-  }
-  assert.fail(problems.join('\n'));
-}
 
 const clicks = [[40, 260], [260, 240], [150, 150], [260, 50], [40, 40]];
 const drawn = clicks.map(([x, y]) => ({ x, y: 300 - y }));
@@ -32,7 +18,7 @@ test('the page starts the program: reshape, then display, in a 300 x 300 canvas'
   assert.equal(await page.$eval('h1', (h) => h.textContent), 'GLUT mouse and keyboard events!');
   assert.deepEqual(await page.$eval('#canvas', (c) => [c.width, c.height]), [300, 300]);
   assert.equal(await page.$eval('#status', (s) => s.textContent), 'Running.');
-  await expectScene(session, []);
+  await session.expectScene([]);
   assert.deepEqual(session.errors, []);
   await page.close();
 });
@@ -43,11 +29,11 @@ test('clicks are traced and drawn; the sixth is ignored; right clears; others on
     assert.deepEqual(await session.button('down', 'left', x, y), [`${x} ${y} -> ${x} ${300 - y}`]);
     assert.deepEqual(await session.button('up', 'left'), []);
   }
-  await expectScene(session, drawn);
+  await session.expectScene(drawn);
 
   assert.deepEqual(await session.button('down', 'left', 150, 40), []);
   assert.deepEqual(await session.button('up', 'left'), []);
-  await expectScene(session, drawn);
+  await session.expectScene(drawn);
 
   assert.deepEqual(await session.button('down', 'middle', 150, 150), []);
   assert.deepEqual(await session.button('up', 'middle'), []);
@@ -56,7 +42,7 @@ test('clicks are traced and drawn; the sixth is ignored; right clears; others on
   await session.page.mouse.wheel({ deltaY: -100 });
   assert.deepEqual(await session.linesUntil(redraw, from), []);
   assert.deepEqual(await session.beforeMarker(from + 1), []);
-  await expectScene(session, drawn);
+  await session.expectScene(drawn);
 
   // The right button reaches the program, and no menu opens over the canvas.
   await session.page.evaluate(() => window.addEventListener('contextmenu', (event) => {
@@ -65,11 +51,11 @@ test('clicks are traced and drawn; the sixth is ignored; right clears; others on
   assert.deepEqual(await session.button('down', 'right', 200, 100), []);
   assert.deepEqual(await session.button('up', 'right'), []);
   assert.equal(await session.page.evaluate(() => window.menuPrevented), true);
-  await expectScene(session, []);
+  await session.expectScene([]);
 
   assert.deepEqual(await session.button('down', 'left', 100, 200), ['100 200 -> 100 100']);
   assert.deepEqual(await session.button('up', 'left'), []);
-  await expectScene(session, [{ x: 100, y: 100 }]);
+  await session.expectScene([{ x: 100, y: 100 }]);
   assert.deepEqual(session.errors, []);
   await session.page.close();
 });
@@ -116,7 +102,7 @@ test('a resize reshapes, then redraws; presses then flip against the new height'
 
   assert.deepEqual(await session.button('down', 'left', 350, 20), ['350 20 -> 350 180']);
   assert.deepEqual(await session.button('up', 'left'), []);
-  await expectScene(session, [{ x: 20, y: 20 }, { x: 350, y: 180 }]);
+  await session.expectScene([{ x: 20, y: 20 }, { x: 350, y: 180 }]);
   assert.deepEqual(session.errors, []);
   await session.page.close();
 });

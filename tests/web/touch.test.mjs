@@ -1,26 +1,15 @@
 // The web build on a phone's touch screen in a real Chromium: taps, drags and pinches through
 // the browser's own touch input, and the buttons under the window for what a phone lacks.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { Session, launchBrowser, redraw, startServer, withCalls } from './browser.mjs';
-import { sceneProblems } from './scene.mjs';
+import { test } from 'node:test';
+import { Session, pagesForTests, redraw, withCalls } from './browser.mjs';
 
 const phone = { width: 360, height: 740, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
 
-let server, chromium;
-before(async () => {
-  server = await startServer();
-  chromium = await launchBrowser();
-});
-after(async () => {
-  await chromium?.close();
-  server?.stop();
-});
-
 // As Session.open, but the page is laid out for the phone from the start (the sizes it offers
 // are chosen as it loads), and what the browser's console says in error or warning is kept.
-async function open() {
-  const page = await chromium.browser.newPage();
+const open = pagesForTests(async (browser, url) => {
+  const page = await browser.newPage();
   await page.setViewport(phone);
   const session = new Session(page);
   session.complaints = [];
@@ -30,10 +19,10 @@ async function open() {
       session.complaints.push(`${message.type()}: ${message.text()}`);
     }
   });
-  await page.goto(server.url);
+  await page.goto(url);
   await session.waitForLines(2);
   return session;
-}
+});
 
 async function closeClean(session) {
   assert.deepEqual(session.errors, []);
@@ -131,18 +120,6 @@ async function viewport(page) {
   return page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale }));
 }
 
-async function expectScene(session, points) {
-  let problems = [];
-  for (let attempt = 0; attempt < 50; attempt++) {
-    await session.frames();
-    problems = sceneProblems(await session.picture(), points);
-    if (problems.length === 0) {
-      return;
-    }
-  }
-  assert.fail(problems.join('\n'));
-}
-
 test('the page fits a phone: no sideways scroll, the sizes that fit, the panel below', async () => {
   const session = await open();
   const { page } = session;
@@ -214,7 +191,7 @@ test('a touch is a left click on its pixel, drawn there; Right click forgets the
   assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
   assert.deepEqual(await marked(session, start, 60, 100),
     ['special(GLUT_KEY_F2, 60, 100)', '60 100 ']);
-  await expectScene(session, points.map(([x, y]) => ({ x, y: 300 - y })));
+  await session.expectScene(points.map(([x, y]) => ({ x, y: 300 - y })));
 
   // Right click is the right button where the last press was, as a mouse would give it.
   start = await count(session);
@@ -223,7 +200,7 @@ test('a touch is a left click on its pixel, drawn there; Right click forgets the
   const clicked = await through(session, redraw, start);
   assert.deepEqual(clicked, ['mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN, 60, 100)',
     'mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 60, 100)', 'display()', redraw]);
-  await expectScene(session, []);
+  await session.expectScene([]);
   start += clicked.length;
   await page.mouse.move(quick.x + 0.5, quick.y + 0.5);
   await page.mouse.down({ button: 'right' });
@@ -237,7 +214,7 @@ test('a touch is a left click on its pixel, drawn there; Right click forgets the
   // Points are taken again after it.
   const [pressed] = await touch(session, 100, 200);
   assert.deepEqual(pressed, [down(100, 200), '100 200 -> 100 100', 'display()', redraw]);
-  await expectScene(session, [{ x: 100, y: 100 }]);
+  await session.expectScene([{ x: 100, y: 100 }]);
   await closeClean(session);
 });
 
