@@ -21,7 +21,6 @@ class Daemon {
     Daemon(const Daemon&) = delete;
     Daemon& operator=(const Daemon&) = delete;
 
-    pid_t pid() const { return pid_; }
     bool running();
     // Readable once the process has ended.
     int endedFd() const { return pidfd_.get(); }

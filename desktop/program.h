@@ -43,8 +43,6 @@ class Program {
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    pid_t pid() const { return pid_; }
-
     // The next trace line, without its newline (CR LF for the Windows build); throws if none
     // comes in time.
     std::string nextLine(milliseconds wait = timeout());

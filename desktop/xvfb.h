@@ -19,7 +19,6 @@ class Xvfb {
 
     // The display name, such as ":3".
     const std::string& name() const { return name_; }
-    pid_t pid() const { return pid_; }
     // Ends the server at once, as if it had crashed.
     void kill();
 

@@ -2,8 +2,6 @@
 // The toolkit's callbacks take no context argument, so each one reads and writes these directly.
 #pragma once
 
-#include <iterator>
-
 constexpr int MAX_POINTS = 5;
 
 // `inline` gives every file that includes this header the same single variable.
@@ -19,6 +17,3 @@ inline int pointX[MAX_POINTS] = {};
 inline int pointY[MAX_POINTS] = {};
 // Slots 0 to pointCount - 1 are valid; later slots may hold stale points that nothing reads.
 inline int pointCount = 0;
-
-static_assert(std::size(pointX) == MAX_POINTS && std::size(pointY) == MAX_POINTS,
-              "the point arrays hold exactly MAX_POINTS points");
