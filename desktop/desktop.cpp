@@ -48,7 +48,10 @@ int mutterMajorVersion()
     ScratchDirectory dir;
     std::string log = dir.file("mutter-version.log");
     try {
-        runToEnd({"mutter", "--version"}, {"LD_PRELOAD="}, log, timeout());
+        // Even to say its version, mutter makes a cache directory in its home: the scratch one.
+        runToEnd({"mutter", "--version"},
+                 {"LD_PRELOAD=", "HOME=" + dir.path(), "XDG_CACHE_HOME=" + dir.file("cache")}, log,
+                 timeout());
     } catch (const std::exception&) {
         return 0;
     }
