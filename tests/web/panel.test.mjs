@@ -9,7 +9,6 @@ const open = pagesForTests();
 const src = new URL('../../src/', import.meta.url);
 
 // The panel's lines as a reader sees them: those not hidden.
-const visible = '#console > :not([style*="none"])';
 async function shownLines(page) {
   return page.$$eval('#console > *', (lines) => lines
     .filter((line) => getComputedStyle(line).display !== 'none')
@@ -130,7 +129,7 @@ test('the source is the program\'s files, and the callback that ran last is lit'
       }
     }).observe(document.getElementById('source'), { subtree: true, attributes: true });
   });
-  const litSince = async (act, lines) => {
+  const litSince = async (act) => {
     await page.evaluate(() => { window.lit = []; });
     await act();
     await session.frames();
