@@ -122,7 +122,8 @@ TEST_F(Mouse, AfterAResizeClicksFlipAgainstTheNewHeightAndOldPointsKeepTheirOffs
 
 TEST_F(Mouse, ClicksOnTheEdgePixelsLandOnTheEdges)
 {
-    EXPECT_EQ(click(0, 0), Lines{"0 0 -> 0 300"});
-    EXPECT_EQ(click(299, 299), Lines{"299 299 -> 299 1"});
-    waitForScene(x, window, {{0, 300}, {299, 1}});
+    const Point topLeft = {0, 0}, bottomRight = {WINDOW_WIDTH - 1, WINDOW_HEIGHT - 1};
+    EXPECT_EQ(click(topLeft.x, topLeft.y), Lines{cases::clickLine(topLeft)});
+    EXPECT_EQ(click(bottomRight.x, bottomRight.y), Lines{cases::clickLine(bottomRight)});
+    waitForScene(x, window, {cases::drawnAt(topLeft), cases::drawnAt(bottomRight)});
 }
