@@ -78,7 +78,7 @@ Figures measure(const std::string& executable, const Settings& s)
     // whenever it is full (MAX_POINTS); they and the releases are not timed.
     std::vector<double> latencies;
     for (int i = 0; i < s.presses; i++) {
-        int px = 10 + (i * 37) % 280, py = 10 + (i * 53) % 280;
+        int px = 10 + (i * 37) % (WINDOW_WIDTH - 20), py = 10 + (i * 53) % (WINDOW_HEIGHT - 20);
         x.queuePointer(at, px, py);
         x.sync();
         // Time for the last click's redraws, so that the press finds the program waiting.

@@ -1,5 +1,5 @@
-// The program's settings: change them here, and only here. Everything else that needs one (the
-// tests, the benchmark's floor, the web page) reads it from this file.
+// The program's settings: this is the place to change them. The code around the program (the
+// tests, the benchmark's floor, the web page) reads them from here too.
 #pragma once
 
 // The window as it opens: its size in pixels, where its top-left corner goes on the screen,
