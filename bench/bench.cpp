@@ -5,6 +5,7 @@
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
+#include "src/config.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +50,7 @@ double micros(Clock::duration d)
 std::string clickLine(int x, int y)
 {
     return std::to_string(x) + " " + std::to_string(y) + " -> " + std::to_string(x) + " " +
-           std::to_string(300 - y);
+           std::to_string(WINDOW_HEIGHT - y);
 }
 
 // The next line that is not a redraw, which must be `expected`.
@@ -74,10 +75,10 @@ Figures measure(const std::string& executable, const Settings& s)
     Geometry at = x.geometry(w);
 
     // Click latency: from sending a press to reading its line. Right clicks empty the store
-    // after every fifth press; they and the releases are not timed.
+    // whenever it is full (MAX_POINTS); they and the releases are not timed.
     std::vector<double> latencies;
     for (int i = 0; i < s.presses; i++) {
-        int px = 10 + (i * 37) % 280, py = 10 + (i * 53) % 280;
+        int px = 10 + (i * 37) % (WINDOW_WIDTH - 20), py = 10 + (i * 53) % (WINDOW_HEIGHT - 20);
         x.queuePointer(at, px, py);
         x.sync();
         // Time for the last click's redraws, so that the press finds the program waiting.
@@ -88,7 +89,7 @@ Figures measure(const std::string& executable, const Settings& s)
         expectTraced(p, clickLine(px, py));
         latencies.push_back(micros(Clock::now() - sent));
         x.queueButton(1, false);
-        if (i % 5 == 4) {
+        if (i % MAX_POINTS == MAX_POINTS - 1) {
             x.queueButton(3, true);
             x.queueButton(3, false);
         }
@@ -100,10 +101,10 @@ Figures measure(const std::string& executable, const Settings& s)
     std::vector<std::string> expected;
     auto floodStart = Clock::now();
     for (int i = 0; i < s.flood; i++) {
-        int px = (i * 37) % 300, py = (i * 101 + 7) % 300;
+        int px = (i * 37) % WINDOW_WIDTH, py = (i * 101 + 7) % WINDOW_HEIGHT;
         x.queueClick(at, px, py);
         expected.push_back(clickLine(px, py));
-        if (i % 5 == 4) {
+        if (i % MAX_POINTS == MAX_POINTS - 1) {
             x.queueButton(3, true);
             x.queueButton(3, false);
         }

@@ -2,8 +2,11 @@
 // placement is implementation-defined within one pixel; lines may stray one pixel either way.
 #include "picture.h"
 
+#include "src/config.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace desktop {
@@ -19,14 +22,26 @@ Rgb Image::glPixel(int x, int y) const
     return pixels_[static_cast<size_t>((windowHeight_ - 1 - y) * width_ + x)];
 }
 
+namespace {
+
 // Allow a little slack so that a driver that dithers still passes.
+bool near(Rgb p, const float (&colour)[3])
+{
+    auto channel = [](std::uint8_t value, float wanted) {
+        return std::abs(value - static_cast<int>(std::lround(wanted * 255))) < 55;
+    };
+    return channel(p.r, colour[0]) && channel(p.g, colour[1]) && channel(p.b, colour[2]);
+}
+
+} // namespace
+
 bool isRed(Rgb p)
 {
-    return p.r > 200 && p.g < 60 && p.b < 60;
+    return near(p, DOT_COLOUR);
 }
 bool isGreen(Rgb p)
 {
-    return p.g > 200 && p.r < 60 && p.b < 60;
+    return near(p, LINE_COLOUR);
 }
 bool isBlack(Rgb p)
 {

@@ -39,6 +39,8 @@ class Image {
     std::vector<Rgb> pixels_;
 };
 
+// Red and green are the colours of the dots and the line (src/config.h); black is OpenGL's
+// initial clear colour, which the program keeps.
 bool isRed(Rgb p);
 bool isGreen(Rgb p);
 bool isBlack(Rgb p);

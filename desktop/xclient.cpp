@@ -4,6 +4,7 @@
 #include "xclient.h"
 
 #include "fd.h"
+#include "src/config.h"
 #include "x11.h"
 
 #include <GL/glx.h>
@@ -145,7 +146,7 @@ Window XClient::waitForWindow(const std::string& wanted)
 
 Window XClient::programWindow()
 {
-    Window w = findWindow("GLUT mouse and keyboard events!");
+    Window w = findWindow(WINDOW_TITLE);
     waitUntilViewable(w);
     return w;
 }

@@ -53,7 +53,7 @@ class XClient {
     Window findWindow(const std::string& title);
     // Waits for a top-level window with this title to be mapped, then returns it.
     Window waitForWindow(const std::string& title);
-    // The window titled "GLUT mouse and keyboard events!", once it is mapped and viewable, so
+    // The window with the program's title (WINDOW_TITLE), once it is mapped and viewable, so
     // that input sent to it from now on reaches it.
     Window programWindow();
     // Waits for the window to become viewable and, under a window manager, framed; throws if

@@ -1,6 +1,7 @@
 // glut-events: one window that traces on standard output every call the toolkit makes into
 // the program, and draws the points clicked into it.
 #include "callbacks.h"
+#include "config.h"
 #include "scene.h"
 
 int main(int argc, char** argv)
@@ -10,8 +11,8 @@ int main(int argc, char** argv)
     glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB);
     // Requested after glutInit, so these win over a -geometry option.
     glutInitWindowSize(windowWidth, windowHeight);
-    glutInitWindowPosition(100, 100);
-    glutCreateWindow("GLUT mouse and keyboard events!");
+    glutInitWindowPosition(WINDOW_X, WINDOW_Y);
+    glutCreateWindow(WINDOW_TITLE);
 
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);

@@ -1,6 +1,7 @@
 // Rendering: keeps the viewport and projection matched to the window, and redraws the scene
 // from the point store every time the toolkit asks.
 #include "callbacks.h"
+#include "config.h"
 #include "scene.h"
 
 #include <iostream>
@@ -39,14 +40,14 @@ void display()
     // The clear colour is never set, so it is OpenGL's initial black.
     glClear(GL_COLOR_BUFFER_BIT);
 
-    glColor3f(0.0f, 1.0f, 0.0f);
+    glColor3f(LINE_COLOUR[0], LINE_COLOUR[1], LINE_COLOUR[2]);
     glBegin(GL_LINE_STRIP);
     storedVertices();
     glEnd();
 
     // The dots come second, so each one covers the line where the two meet.
-    glColor3f(1.0f, 0.0f, 0.0f);
-    glPointSize(5.0f);
+    glColor3f(DOT_COLOUR[0], DOT_COLOUR[1], DOT_COLOUR[2]);
+    glPointSize(DOT_SIZE);
     glBegin(GL_POINTS);
     storedVertices();
     glEnd();

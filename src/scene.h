@@ -2,14 +2,14 @@
 // The toolkit's callbacks take no context argument, so each one reads and writes these directly.
 #pragma once
 
-constexpr int MAX_POINTS = 5;
+#include "config.h"
 
 // `inline` gives every file that includes this header the same single variable.
 // All of them are constant-initialised: no code runs before main to set them up.
 
 // Until the first reshape, the size requested at start-up.
-inline int windowWidth = 300;
-inline int windowHeight = 300;
+inline int windowWidth = WINDOW_WIDTH;
+inline int windowHeight = WINDOW_HEIGHT;
 
 // Point i is (pointX[i], pointY[i]) in window pixels, origin at the bottom-left corner, y up:
 // the space display() draws in, so a stored point is drawn as it is.

@@ -2,6 +2,8 @@
 // window manager, GNOME and KDE on Wayland (the program an X client of their Xwayland, its
 // input routed through the compositor), and the Windows build under Wine. Where a desktop
 // legitimately differs, the test names the difference and accepts that much and no more.
+#include "cases.h"
+#include "config.h"
 #include "desktop/desktop.h"
 #include "desktop/program.h"
 #include "desktop/wine.h"
@@ -18,7 +20,7 @@ namespace {
 
 const std::string redraw = "display() called...";
 
-struct Case {
+struct DesktopCase {
     const char* name;
     Kind kind;
     bool windows; // the Windows build, under Wine
@@ -31,7 +33,7 @@ enum class Delivery {
     Nothing,         // no callback at all
 };
 
-Delivery delivery(const Case& c, unsigned int button)
+Delivery delivery(const DesktopCase& c, unsigned int button)
 {
     bool wheel = button >= 4 && button <= 7;
     if (wheel && !deliversWheel(c.kind)) {
@@ -55,11 +57,11 @@ Delivery delivery(const Case& c, unsigned int button)
     return Delivery::PressAndRelease;
 }
 
-// Everything one session drives: the desktop, the program on it, and an X client that sees its
+// A session on one desktop: the desktop, the program on it, and an X client that sees its
 // window and sends input where the desktop takes it.
-class OnDesktop : public testing::TestWithParam<Case> {
+class DesktopSession : public testing::TestWithParam<DesktopCase> {
   protected:
-    OnDesktop() : desktop(GetParam().kind)
+    DesktopSession() : desktop(GetParam().kind)
     {
         if (GetParam().windows && desktop::wineInstalled()) {
             if (::access(GLUT_EVENTS_WINDOWS_PROGRAM, X_OK) != 0) {
@@ -152,16 +154,9 @@ testing::AssertionResult onlyRedraws(const Lines& lines, size_t n)
     return testing::AssertionFailure() << "expected at most " << n << " redraws, got:" << text;
 }
 
-// Five clicks (window pixels, y down) whose strip folds back on itself, so that a closing
-// segment would stand apart; and where they are drawn (y up from the bottom of 300 pixels).
-const std::vector<Point> clicks = {{40, 260}, {260, 240}, {150, 150}, {260, 50}, {40, 40}};
-const std::vector<Point> drawn = {{40, 40}, {260, 60}, {150, 150}, {260, 250}, {40, 260}};
-const Lines clickLines = {"40 260 -> 40 40", "260 240 -> 260 60", "150 150 -> 150 150",
-                          "260 50 -> 260 250", "40 40 -> 40 260"};
-
 } // namespace
 
-TEST_P(OnDesktop, AWholeSessionOfRealInput)
+TEST_P(DesktopSession, AWholeSessionOfRealInput)
 {
     if (GetParam().windows && !desktop::wineInstalled()) {
         GTEST_SKIP() << desktop::noWine;
@@ -170,13 +165,13 @@ TEST_P(OnDesktop, AWholeSessionOfRealInput)
         SCOPED_TRACE("start");
         ASSERT_EQ(start(), (Lines{"reshape() called...", redraw}));
         Geometry g = x->geometry(window);
-        EXPECT_EQ(g.width, 300);
-        EXPECT_EQ(g.height, 300);
+        EXPECT_EQ(g.width, WINDOW_WIDTH);
+        EXPECT_EQ(g.height, WINDOW_HEIGHT);
         // With no window manager the window is exactly where the program asks; a window
         // manager puts its frame there, and the window inside it.
         if (desktop.kind() == Kind::Bare && !GetParam().windows) {
-            EXPECT_EQ(g.x, 100);
-            EXPECT_EQ(g.y, 100);
+            EXPECT_EQ(g.x, WINDOW_X);
+            EXPECT_EQ(g.y, WINDOW_Y);
         }
         waitForScene(*x, window, {});
         // The first exposure may be answered by one more, late redraw; a compositor, which
@@ -229,43 +224,30 @@ TEST_P(OnDesktop, AWholeSessionOfRealInput)
     }
     {
         SCOPED_TRACE("five left clicks, then a sixth");
-        for (size_t i = 0; i < clicks.size(); i++) {
-            EXPECT_EQ(press(clicks[i].x, clicks[i].y), Lines{clickLines[i]});
+        for (size_t i = 0; i < cases::fiveClicks.size(); i++) {
+            EXPECT_EQ(press(cases::fiveClicks[i].x, cases::fiveClicks[i].y),
+                      Lines{cases::fiveClickLines[i]});
             EXPECT_EQ(release(), Lines{});
         }
-        waitForScene(*x, window, drawn);
+        waitForScene(*x, window, cases::fiveDrawn);
         EXPECT_EQ(press(150, 40), Lines{});
         EXPECT_EQ(release(), Lines{});
-        waitForScene(*x, window, drawn);
+        waitForScene(*x, window, cases::fiveDrawn);
     }
-    waitForScene(*x, window, drawn);
+    waitForScene(*x, window, cases::fiveDrawn);
     {
         SCOPED_TRACE("keys");
-        const std::pair<const char*, Lines> keys[] = {
-            {"Left", {"123 45 ", "left key pressed"}},
-            {"Up", {"123 45 ", "up key pressed"}},
-            {"Right", {"123 45 ", "right key pressed"}},
-            {"Down", {"123 45 ", "down key pressed"}},
-            {"F1", {"123 45 "}},
-            {"Home", {"123 45 "}},
-            {"Prior", {"123 45 "}},
-            {"Insert", {"123 45 "}},
-            {"Shift_L", {"123 45 "}},
-            {"a", {}},
-            {"7", {}},
-            {"space", {}},
-            {"Return", {}},
-            {"BackSpace", {}},
-            {"Tab", {}},
-        };
-        for (const auto& [key, lines] : keys) {
-            pointAt(123, 45);
-            x->tap(key);
+        for (const cases::Key& key : cases::keys) {
+            if (!key.onEveryDesktop) {
+                continue;
+            }
+            pointAt(cases::keyPointer.x, cases::keyPointer.y);
+            x->tap(key.keysym);
             // Keys never redraw: the lines are compared whole. The marker is pressed elsewhere,
             // so that its line is not the key's.
-            EXPECT_EQ(markerAt(0, 0), lines) << "key " << key;
+            EXPECT_EQ(markerAt(0, 0), key.lines) << "key " << key.keysym;
         }
-        waitForScene(*x, window, drawn);
+        waitForScene(*x, window, cases::fiveDrawn);
     }
     {
         SCOPED_TRACE("right press");
@@ -323,11 +305,13 @@ TEST_P(OnDesktop, AWholeSessionOfRealInput)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, OnDesktop,
-                         testing::Values(Case{"Bare", Kind::Bare, false},
-                                         Case{"Openbox", Kind::Openbox, false},
-                                         Case{"Gnome", Kind::Gnome, false},
-                                         Case{"Kde", Kind::Kde, false},
-                                         Case{"WindowsOnBare", Kind::Bare, true},
-                                         Case{"WindowsOnOpenbox", Kind::Openbox, true}),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSession,
+                         testing::Values(DesktopCase{"Bare", Kind::Bare, false},
+                                         DesktopCase{"Openbox", Kind::Openbox, false},
+                                         DesktopCase{"Gnome", Kind::Gnome, false},
+                                         DesktopCase{"Kde", Kind::Kde, false},
+                                         DesktopCase{"WindowsOnBare", Kind::Bare, true},
+                                         DesktopCase{"WindowsOnOpenbox", Kind::Openbox, true}),
+                         [](const testing::TestParamInfo<DesktopCase>& info) {
+                             return info.param.name;
+                         });

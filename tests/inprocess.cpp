@@ -24,7 +24,7 @@ void freshWindow()
         int argc = 3;
         glutInit(&argc, argv);
         glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB);
-        glutInitWindowSize(300, 300);
+        glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
         glutCreateWindow("in-process test window");
         glutDisplayFunc(display);
         // At exit freeglut destroys the window, then closes the display; Mesa 25 flushes a
@@ -37,13 +37,14 @@ void freshWindow()
         });
         created = true;
     }
-    windowWidth = windowHeight = 300;
+    windowWidth = WINDOW_WIDTH;
+    windowHeight = WINDOW_HEIGHT;
     pointCount = 0;
     for (int i = 0; i < MAX_POINTS; i++) {
         pointX[i] = pointY[i] = 0;
     }
     CapturedStdout quiet;
-    reshape(300, 300);
+    reshape(WINDOW_WIDTH, WINDOW_HEIGHT);
 }
 
 desktop::Image readPixels(int width, int height)

@@ -10,8 +10,8 @@
 namespace inprocess {
 
 // Creates the window on first use (glutInit may run only once per process) and makes its
-// context current. The scene state is reset to its start-up values and reshape(300, 300) has
-// run, as the toolkit does before the first display.
+// context current. The scene state is reset to its start-up values and reshape has run with the
+// start size (src/config.h), as the toolkit does before the first display.
 void freshWindow();
 
 // The pixels of the bottom-left width x height of the window.

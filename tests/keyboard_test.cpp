@@ -1,53 +1,43 @@
 // Keyboard input, end to end: real key events through XTest with the pointer in the window.
+#include "cases.h"
 #include "session.h"
 
-struct Key {
-    const char* keysym;
-    Lines lines; // what the program writes for it, with the pointer at (123, 45)
-};
+#include <algorithm>
+
+using cases::Key;
 
 class Keys : public Session, public testing::WithParamInterface<Key> {};
 
 // Keys never redraw, so the lines are compared whole, "display() called..." included.
 TEST_P(Keys, WriteExactlyTheirLinesAndNeverRedraw)
 {
-    x.movePointer(window, 123, 45);
+    x.movePointer(window, cases::keyPointer.x, cases::keyPointer.y);
     x.tap(GetParam().keysym);
     EXPECT_EQ(linesBeforeMarker(), GetParam().lines);
 }
 
-const Lines position = {"123 45 "};
+// The shared keys that write this many lines.
+std::vector<Key> keysWriting(size_t count)
+{
+    std::vector<Key> found;
+    std::copy_if(cases::keys.begin(), cases::keys.end(), std::back_inserter(found),
+                 [count](const Key& key) { return key.lines.size() == count; });
+    return found;
+}
 
 std::string keysymName(const testing::TestParamInfo<Key>& info)
 {
     return info.param.keysym;
 }
 
-INSTANTIATE_TEST_SUITE_P(Arrows, Keys,
-                         testing::Values(Key{"Left", {"123 45 ", "left key pressed"}},
-                                         Key{"Up", {"123 45 ", "up key pressed"}},
-                                         Key{"Right", {"123 45 ", "right key pressed"}},
-                                         Key{"Down", {"123 45 ", "down key pressed"}}),
-                         keysymName);
+INSTANTIATE_TEST_SUITE_P(Arrows, Keys, testing::ValuesIn(keysWriting(2)), keysymName);
 
 // Keys with no character: the toolkit's other special keys, modifiers pressed alone, keypad
 // Delete. Each writes the position line and nothing else.
-INSTANTIATE_TEST_SUITE_P(PositionOnly, Keys,
-                         testing::Values(Key{"F1", position}, Key{"F5", position},
-                                         Key{"F11", position}, Key{"Home", position},
-                                         Key{"End", position}, Key{"Prior", position},
-                                         Key{"Next", position}, Key{"Insert", position},
-                                         Key{"Shift_L", position}, Key{"Shift_R", position},
-                                         Key{"Control_L", position}, Key{"Alt_L", position},
-                                         Key{"Super_L", position}, Key{"KP_Delete", position}),
-                         keysymName);
+INSTANTIATE_TEST_SUITE_P(PositionOnly, Keys, testing::ValuesIn(keysWriting(1)), keysymName);
 
 // Keys that produce characters: only Escape does anything.
-INSTANTIATE_TEST_SUITE_P(Characters, Keys,
-                         testing::Values(Key{"a", {}}, Key{"q", {}}, Key{"7", {}}, Key{"space", {}},
-                                         Key{"Return", {}}, Key{"Delete", {}}, Key{"BackSpace", {}},
-                                         Key{"Tab", {}}),
-                         keysymName);
+INSTANTIATE_TEST_SUITE_P(Characters, Keys, testing::ValuesIn(keysWriting(0)), keysymName);
 
 using Ending = Session;
 

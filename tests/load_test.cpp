@@ -1,5 +1,6 @@
 // Floods of real input, as fast as XTest sends it: nothing lost, nothing repeated, nothing
 // out of order, and no memory kept per event.
+#include "config.h"
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
@@ -23,19 +24,19 @@ class Flood : public testing::Test {
     }
 
     // Left clicks number first to first + count - 1, at varying points, with a right click
-    // after every fifth; returns the lines they must write.
+    // whenever the store is full (MAX_POINTS); returns the lines they must write.
     Lines clickFlood(int first, int count)
     {
         Lines expected;
         for (int i = first; i < first + count; i++) {
-            int px = (i * 37) % 300, py = (i * 101 + 7) % 300;
+            int px = (i * 37) % WINDOW_WIDTH, py = (i * 101 + 7) % WINDOW_HEIGHT;
             std::string where = ", " + std::to_string(px) + ", " + std::to_string(py) + ")";
             x.queueClick(at, px, py);
             call(expected, "mouse(GLUT_LEFT_BUTTON, GLUT_DOWN" + where);
             expected.push_back(std::to_string(px) + " " + std::to_string(py) + " -> " +
-                               std::to_string(px) + " " + std::to_string(300 - py));
+                               std::to_string(px) + " " + std::to_string(WINDOW_HEIGHT - py));
             call(expected, "mouse(GLUT_LEFT_BUTTON, GLUT_UP" + where);
-            if (i % 5 == 4) {
+            if (i % MAX_POINTS == MAX_POINTS - 1) {
                 x.queueButton(3, true);
                 x.queueButton(3, false);
                 call(expected, "mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN" + where);

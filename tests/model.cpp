@@ -79,13 +79,13 @@ std::vector<Event> randomSession(std::mt19937& random, int count, int screenWidt
                                                 {300, 300}, {640, 480}, {1500, 1100}};
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
 
-    // The window stays at (100, 100); the pointer cannot leave the screen.
-    int width = 300, height = 300;
+    // The window stays where it opened; the pointer cannot leave the screen.
+    int width = WINDOW_WIDTH, height = WINDOW_HEIGHT;
     std::set<unsigned int> held;
     std::vector<Event> session;
     auto point = [&](Event e) {
-        e.x = pick(std::min(width, screenWidth - 100));
-        e.y = pick(std::min(height, screenHeight - 100));
+        e.x = pick(std::min(width, screenWidth - WINDOW_X));
+        e.y = pick(std::min(height, screenHeight - WINDOW_Y));
         return e;
     };
     for (int i = 0; i < count; i++) {

@@ -3,6 +3,7 @@
 // "display() called..." and the dots that the window must show at the end.
 #pragma once
 
+#include "config.h"
 #include "desktop/picture.h"
 
 #include <random>
@@ -30,7 +31,7 @@ class Model {
     int height() const { return height_; }
 
   private:
-    int width_ = 300, height_ = 300;
+    int width_ = WINDOW_WIDTH, height_ = WINDOW_HEIGHT;
     std::vector<desktop::Point> points_;
     std::vector<std::string> lines_;
 };

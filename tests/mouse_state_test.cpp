@@ -64,7 +64,9 @@ TEST_F(MouseState, AResetKeepsStaleSlotsThatTheNextClickOverwritesFromSlotZero)
     // The stale slot is not drawn: one dot, no line.
     CapturedStdout quiet;
     display();
-    EXPECT_EQ(desktop::sceneProblems(inprocess::readPixels(300, 300), {{70, 220}}), "");
+    EXPECT_EQ(
+        desktop::sceneProblems(inprocess::readPixels(WINDOW_WIDTH, WINDOW_HEIGHT), {{70, 220}}),
+        "");
 }
 
 TEST_F(MouseState, AFullStoreIsLeftAsItIs)
@@ -76,7 +78,7 @@ TEST_F(MouseState, AFullStoreIsLeftAsItIs)
     EXPECT_EQ(pointCount, MAX_POINTS);
     for (int i = 0; i < MAX_POINTS; i++) {
         EXPECT_EQ(pointX[i], 10 * i);
-        EXPECT_EQ(pointY[i], 300 - 5 * i);
+        EXPECT_EQ(pointY[i], WINDOW_HEIGHT - 5 * i);
     }
 }
 

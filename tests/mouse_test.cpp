@@ -1,19 +1,13 @@
 // Mouse input, end to end: real button events through XTest, the trace read from the pipe and
 // the picture read from the window.
+#include "cases.h"
 #include "session.h"
 
+using cases::fiveClickLines;
+using cases::fiveClicks;
+using cases::fiveDrawn;
 using desktop::Point;
 using desktop::waitForScene;
-
-namespace {
-
-// Five clicks (window pixels, y down) whose strip folds back on itself, so that a closing
-// segment would stand apart from the others.
-const std::vector<Point> fiveClicks = {{40, 260}, {260, 240}, {150, 150}, {260, 50}, {40, 40}};
-// The same points in drawing space (y up, from the bottom of a 300-pixel-high window).
-const std::vector<Point> fiveDrawn = {{40, 40}, {260, 60}, {150, 150}, {260, 250}, {40, 260}};
-
-} // namespace
 
 using Mouse = Session;
 
@@ -22,10 +16,8 @@ using Mouse = Session;
 
 TEST_F(Mouse, FiveLeftClicksAreTracedAndDrawnAsAnOpenStripInClickOrder)
 {
-    const std::string traced[] = {"40 260 -> 40 40", "260 240 -> 260 60", "150 150 -> 150 150",
-                                  "260 50 -> 260 250", "40 40 -> 40 260"};
     for (size_t i = 0; i < fiveClicks.size(); i++) {
-        EXPECT_EQ(click(fiveClicks[i].x, fiveClicks[i].y), Lines{traced[i]});
+        EXPECT_EQ(click(fiveClicks[i].x, fiveClicks[i].y), Lines{fiveClickLines[i]});
     }
     waitForScene(x, window, fiveDrawn);
 }
@@ -35,9 +27,7 @@ TEST_F(Mouse, FastClicksAreAllTracedInOrder)
     for (Point p : fiveClicks) {
         x.click(window, p.x, p.y);
     }
-    EXPECT_EQ(tracedBeforeMarker(),
-              (Lines{"40 260 -> 40 40", "260 240 -> 260 60", "150 150 -> 150 150",
-                     "260 50 -> 260 250", "40 40 -> 40 260"}));
+    EXPECT_EQ(tracedBeforeMarker(), fiveClickLines);
     waitForScene(x, window, fiveDrawn);
 }
 
@@ -54,10 +44,10 @@ TEST_F(Mouse, TheSixthLeftClickIsNotRecordedButStillRedraws)
 
 TEST_F(Mouse, RightClickForgetsThePointsAndTheNextClickStartsAfresh)
 {
-    click(40, 260);
-    click(260, 240);
-    click(150, 150);
-    waitForScene(x, window, {{40, 40}, {260, 60}, {150, 150}});
+    for (size_t i = 0; i < 3; i++) {
+        click(fiveClicks[i].x, fiveClicks[i].y);
+    }
+    waitForScene(x, window, {fiveDrawn.begin(), fiveDrawn.begin() + 3});
 
     EXPECT_EQ(click(200, 100, 3), Lines{});
     waitForScene(x, window, {});
@@ -132,7 +122,8 @@ TEST_F(Mouse, AfterAResizeClicksFlipAgainstTheNewHeightAndOldPointsKeepTheirOffs
 
 TEST_F(Mouse, ClicksOnTheEdgePixelsLandOnTheEdges)
 {
-    EXPECT_EQ(click(0, 0), Lines{"0 0 -> 0 300"});
-    EXPECT_EQ(click(299, 299), Lines{"299 299 -> 299 1"});
-    waitForScene(x, window, {{0, 300}, {299, 1}});
+    const Point topLeft = {0, 0}, bottomRight = {WINDOW_WIDTH - 1, WINDOW_HEIGHT - 1};
+    EXPECT_EQ(click(topLeft.x, topLeft.y), Lines{cases::clickLine(topLeft)});
+    EXPECT_EQ(click(bottomRight.x, bottomRight.y), Lines{cases::clickLine(bottomRight)});
+    waitForScene(x, window, {cases::drawnAt(topLeft), cases::drawnAt(bottomRight)});
 }

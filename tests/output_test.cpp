@@ -1,5 +1,6 @@
 // Where the trace goes and how the program ends when things around it go wrong: standard output
 // to a file, to a reader that stops reading, to a full device; the X server dying under it.
+#include "config.h"
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
@@ -50,7 +51,7 @@ TEST(Output, ToARegularFileEveryLineArrivesInOrder)
     const std::string trace = dir.file("trace.txt");
     Program program({.display = server().name(), .stdoutPath = trace});
     XClient x(server().name());
-    clicksArrowEscape(x, x.waitForWindow("GLUT mouse and keyboard events!"));
+    clicksArrowEscape(x, x.waitForWindow(WINDOW_TITLE));
 
     ExitStatus status = program.wait();
     EXPECT_TRUE(status.exited && status.code == 0) << status.describe();
@@ -99,7 +100,7 @@ TEST(Output, OnAFullDeviceTheProgramKeepsAnsweringAndEscapeStillEndsIt)
 {
     Program program({.display = server().name(), .stdoutPath = "/dev/full"});
     XClient x(server().name());
-    Window w = x.waitForWindow("GLUT mouse and keyboard events!");
+    Window w = x.waitForWindow(WINDOW_TITLE);
     for (Point p : {Point{30, 40}, Point{150, 250}, Point{270, 40}}) {
         x.click(w, p.x, p.y);
     }

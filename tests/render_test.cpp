@@ -1,6 +1,7 @@
 // Rendering, in process: the shipped reshape and display called directly on a real freeglut
 // window, with the OpenGL state and the pixels read back afterwards.
 #include "callbacks.h"
+#include "cases.h"
 #include "inprocess.h"
 #include "scene.h"
 
@@ -28,8 +29,9 @@ std::string drawAndCheck(int width, int height, const std::vector<Point>& expect
     return desktop::sceneProblems(inprocess::readPixels(width, height), expected);
 }
 
-// Five points whose strip folds back, so that a closing segment would stand alone.
-const std::vector<Point> five = {{40, 40}, {260, 60}, {150, 150}, {260, 250}, {40, 260}};
+// The five clicks' points as stored, whose strip folds back, so that a closing segment would
+// stand alone.
+const std::vector<Point>& five = cases::fiveDrawn;
 
 } // namespace
 
@@ -74,8 +76,8 @@ TEST_P(Reshape, MatchesViewportAndProjectionToTheNewSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Reshape,
-                         testing::Values(std::pair{300, 300}, std::pair{200, 100}, std::pair{1, 1},
-                                         std::pair{640, 480}),
+                         testing::Values(std::pair{WINDOW_WIDTH, WINDOW_HEIGHT},
+                                         std::pair{200, 100}, std::pair{1, 1}, std::pair{640, 480}),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {
                              return std::to_string(info.param.first) + "x" +
                                     std::to_string(info.param.second);
@@ -94,22 +96,22 @@ class Display : public testing::TestWithParam<Scene> {
 TEST_P(Display, DrawsTheStoredPointsAsDotsOnAnOpenStrip)
 {
     store(GetParam().stored);
-    EXPECT_EQ(drawAndCheck(300, 300, GetParam().stored), "");
+    EXPECT_EQ(drawAndCheck(WINDOW_WIDTH, WINDOW_HEIGHT, GetParam().stored), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, Display,
-                         testing::Values(Scene{"Empty", {}}, Scene{"OnePoint", {{150, 150}}},
-                                         Scene{"TwoPoints", {{50, 250}, {250, 50}}},
-                                         Scene{"FivePoints", five},
-                                         Scene{"CornerToCorner", {{0, 300}, {300, 0}}}),
-                         [](const testing::TestParamInfo<Scene>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Stores, Display,
+    testing::Values(Scene{"Empty", {}}, Scene{"OnePoint", {{150, 150}}},
+                    Scene{"TwoPoints", {{50, 250}, {250, 50}}}, Scene{"FivePoints", five},
+                    Scene{"CornerToCorner", {{0, WINDOW_HEIGHT}, {WINDOW_WIDTH, 0}}}),
+    [](const testing::TestParamInfo<Scene>& info) { return info.param.name; });
 
 TEST(DisplayStore, SlotsPastThePointCountAreNotDrawn)
 {
     inprocess::freshWindow();
     store(five);
     pointCount = 2;
-    EXPECT_EQ(drawAndCheck(300, 300, {five[0], five[1]}), "");
+    EXPECT_EQ(drawAndCheck(WINDOW_WIDTH, WINDOW_HEIGHT, {five[0], five[1]}), "");
 }
 
 TEST(DisplayStore, PointsKeepTheirPixelOffsetsAfterAResize)
@@ -118,7 +120,7 @@ TEST(DisplayStore, PointsKeepTheirPixelOffsetsAfterAResize)
     store({{20, 20}, {180, 80}});
     CapturedStdout quiet;
     reshape(200, 100);
-    // A projection left at 300 x 300 would put these at two thirds of their offsets.
+    // A projection left at the start size would scale these towards the bottom-left corner.
     EXPECT_EQ(drawAndCheck(200, 100, {{20, 20}, {180, 80}}), "");
 }
 
@@ -126,7 +128,7 @@ TEST(DisplayStore, EachFrameStartsFromBlack)
 {
     inprocess::freshWindow();
     store(five);
-    EXPECT_EQ(drawAndCheck(300, 300, five), "");
+    EXPECT_EQ(drawAndCheck(WINDOW_WIDTH, WINDOW_HEIGHT, five), "");
     pointCount = 0;
-    EXPECT_EQ(drawAndCheck(300, 300, {}), "");
+    EXPECT_EQ(drawAndCheck(WINDOW_WIDTH, WINDOW_HEIGHT, {}), "");
 }

@@ -184,13 +184,13 @@ TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
     EXPECT_NE(replay.errors().find("exit status 1"), std::string::npos) << replay.errors();
 }
 
-struct OnDesktop {
+struct DesktopCase {
     const char* name;
     Kind kind;
     std::vector<std::string> args;
 };
 
-class ReplayOn : public testing::TestWithParam<OnDesktop> {};
+class ReplayOn : public testing::TestWithParam<DesktopCase> {};
 
 // The same script on every desktop, and the Windows build: the same calls, whatever each
 // desktop adds in redraws.
@@ -234,7 +234,7 @@ TEST_P(ReplayOn, EveryDesktopPlaysTheScriptWithTheSameCalls)
 // A process that has moved into a new process-id namespace, as the replay tool does for a
 // desktop, cannot be stopped by LeakSanitizer's tracer at exit, which then waits for good: the
 // sanitizer build plays on the bare server alone.
-const std::vector<OnDesktop> desktops = {
+const std::vector<DesktopCase> desktops = {
     {"Bare", Kind::Bare, {"--desktop", "bare"}},
 #ifndef GLUT_EVENTS_SANITIZE
     {"Openbox", Kind::Openbox, {"--desktop", "openbox"}},
@@ -245,6 +245,6 @@ const std::vector<OnDesktop> desktops = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Replay, ReplayOn, testing::ValuesIn(desktops),
-                         [](const testing::TestParamInfo<OnDesktop>& info) {
+                         [](const testing::TestParamInfo<DesktopCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,7 +1,10 @@
-// The starting point of every end-to-end input test: the program running on the private
-// server, settled after start-up, with a second X client on its window.
+// A session: the program running on the private server, settled after start-up, with a second
+// X client on its window; the starting point of every end-to-end input test on that server.
+// (desktop_test's DesktopSession is the same on any desktop, the browser tests' Session the
+// same in the page.)
 #pragma once
 
+#include "cases.h"
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
@@ -27,7 +30,7 @@ class Session : public testing::Test {
         // written; a right click then leaves the store empty again.
         x.movePointer(window, 0, 0);
         x.button(1, true);
-        program.linesUntil("0 0 -> 0 300");
+        program.linesUntil(cases::clickLine({0, 0}));
         program.linesUntil("display() called...");
         release(1);
         click(0, 0, 3);

@@ -1,5 +1,6 @@
 // Start-up, end to end: the window the program opens, its first trace lines, where its
 // command line goes, and what happens with no display to open.
+#include "config.h"
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
@@ -15,10 +16,10 @@ void expectStartupWindow(XClient& x)
 {
     Window w = x.programWindow();
     Geometry g = x.geometry(w);
-    EXPECT_EQ(g.x, 100);
-    EXPECT_EQ(g.y, 100);
-    EXPECT_EQ(g.width, 300);
-    EXPECT_EQ(g.height, 300);
+    EXPECT_EQ(g.x, WINDOW_X);
+    EXPECT_EQ(g.y, WINDOW_Y);
+    EXPECT_EQ(g.width, WINDOW_WIDTH);
+    EXPECT_EQ(g.height, WINDOW_HEIGHT);
     waitForScene(x, w, {});
 }
 
@@ -32,7 +33,7 @@ TEST(Startup, OpensItsWindowAndTracesReshapeBeforeTheFirstDisplay)
 
     XClient x(server().name());
     Window w = x.programWindow();
-    EXPECT_EQ(x.title(w), "GLUT mouse and keyboard events!");
+    EXPECT_EQ(x.title(w), WINDOW_TITLE);
     VisualFacts v = x.visual(w);
     EXPECT_TRUE(v.trueColor);
     EXPECT_EQ(v.depth, 24);

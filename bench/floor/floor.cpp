@@ -1,6 +1,8 @@
 // The floor: the same job as glut-events written directly on Xlib and GLX, with no toolkit.
-// Same window, title, visual, trace lines, drawing and event-loop shape (drain every pending
-// event, then redraw once if asked), so that benchmarks show what the toolkit adds.
+// Same settings (src/config.h), visual, trace lines, drawing and event-loop shape (drain every
+// pending event, then redraw once if asked), so that benchmarks show what the toolkit adds.
+#include "src/config.h"
+
 #include <GL/glu.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -11,9 +13,8 @@
 
 namespace {
 
-constexpr int MAX_POINTS = 5;
-int windowWidth = 300;
-int windowHeight = 300;
+int windowWidth = WINDOW_WIDTH;
+int windowHeight = WINDOW_HEIGHT;
 int pointX[MAX_POINTS] = {};
 int pointY[MAX_POINTS] = {};
 int pointCount = 0;
@@ -40,12 +41,12 @@ void display()
 {
     std::cout << "display() called..." << std::endl;
     glClear(GL_COLOR_BUFFER_BIT);
-    glColor3f(0.0f, 1.0f, 0.0f);
+    glColor3f(LINE_COLOUR[0], LINE_COLOUR[1], LINE_COLOUR[2]);
     glBegin(GL_LINE_STRIP);
     vertices();
     glEnd();
-    glColor3f(1.0f, 0.0f, 0.0f);
-    glPointSize(5.0f);
+    glColor3f(DOT_COLOUR[0], DOT_COLOUR[1], DOT_COLOUR[2]);
+    glPointSize(DOT_SIZE);
     glBegin(GL_POINTS);
     vertices();
     glEnd();
@@ -80,15 +81,16 @@ int main()
     wa.colormap = XCreateColormap(dpy, root, visual->visual, AllocNone);
     wa.event_mask =
         ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask;
-    Window w = XCreateWindow(dpy, root, 100, 100, 300, 300, 0, visual->depth, InputOutput,
-                             visual->visual, CWColormap | CWEventMask, &wa);
-    XStoreName(dpy, w, "GLUT mouse and keyboard events!");
+    Window w =
+        XCreateWindow(dpy, root, WINDOW_X, WINDOW_Y, WINDOW_WIDTH, WINDOW_HEIGHT, 0, visual->depth,
+                      InputOutput, visual->visual, CWColormap | CWEventMask, &wa);
+    XStoreName(dpy, w, WINDOW_TITLE);
     GLXContext context = glXCreateContext(dpy, visual, nullptr, True);
     glXMakeCurrent(dpy, w, context);
     XMapWindow(dpy, w);
 
     // The first pass reports the size before the first picture, as the toolkit does.
-    int width = 300, height = 300;
+    int width = WINDOW_WIDTH, height = WINDOW_HEIGHT;
     reshape(width, height);
     bool redraw = true;
     for (;;) {

@@ -8,9 +8,10 @@ import { join } from 'node:path';
 import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { sceneProblems } from './scene.mjs';
+import { buildDirectory } from './settings.mjs';
 
+export { buildDirectory };
 const top = new URL('../..', import.meta.url).pathname;
-export const buildDirectory = process.env.GLUT_EVENTS_WEB_BUILD ?? join(top, 'build/web');
 
 // Starts tools/web/serve.mjs on a free port; resolves to its URL and a function that stops it.
 export async function startServer(directory = buildDirectory) {

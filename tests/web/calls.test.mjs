@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { callLine, pagesForTests, redraw, trace, withCalls } from './browser.mjs';
+import { settings } from './settings.mjs';
 
 const open = pagesForTests();
 
@@ -43,7 +44,9 @@ test('each call comes right before its lines; without the calls the panel is the
 
   // The start: the toolkit reports the size, then asks for the first picture (once: it asks
   // twice on entering its loop, and holds one request at a time).
-  await step(async () => {}, ['reshape(300, 300)', 'reshape() called...', 'display()', redraw],
+  const { windowWidth, windowHeight } = settings;
+  await step(async () => {},
+    [`reshape(${windowWidth}, ${windowHeight})`, 'reshape() called...', 'display()', redraw],
     redraw);
   await step(async () => {}, []);
 

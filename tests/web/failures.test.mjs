@@ -7,6 +7,8 @@ import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import { Session, buildDirectory, launchBrowser, redraw, startServer } from './browser.mjs';
+import { fiveClicks } from './cases.mjs';
+import { settings } from './settings.mjs';
 
 let scratch, server, withoutCode, chromium;
 before(async () => {
@@ -159,9 +161,9 @@ test('a session from start to Escape logs no error or warning, and every request
   assert.equal(favicon.status, 200);
   assert.equal(favicon.headers.get('content-type'), 'image/svg+xml');
 
-  for (const [x, y] of [[40, 260], [150, 150], [260, 50]]) {
+  for (const [x, y] of fiveClicks) {
     assert.deepEqual(await session.button('down', 'left', x, y),
-      [`${x} ${y} -> ${x} ${300 - y}`]);
+      [`${x} ${y} -> ${x} ${settings.windowHeight - y}`]);
     assert.deepEqual(await session.button('up', 'left'), []);
   }
   let from = (await session.lines()).length;

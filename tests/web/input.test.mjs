@@ -3,8 +3,11 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { pagesForTests, redraw, withCalls } from './browser.mjs';
+import { settings } from './settings.mjs';
 
 const open = pagesForTests();
+// The size button that gives the window its start size back.
+const startSize = `${settings.windowWidth}x${settings.windowHeight}`;
 
 // The page position of the middle of `selector`'s element.
 async function middleOf(page, selector) {
@@ -115,7 +118,7 @@ test('keys reach the program only while the canvas has the focus; Tab moves it o
   from = (await session.lines(withCalls)).length;
   await page.keyboard.press('Tab');
   const focused = await page.evaluate(() => document.activeElement.dataset.size);
-  assert.equal(focused, '300x300');
+  assert.equal(focused, startSize);
   await page.keyboard.press('Tab');
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.press('Escape');
@@ -128,7 +131,7 @@ test('keys reach the program only while the canvas has the focus; Tab moves it o
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
-  assert.equal(await page.evaluate(() => document.activeElement.dataset.size), '300x300');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.size), startSize);
   await session.button('down', 'left', 100, 100);
   await session.button('up', 'left');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');

@@ -4,19 +4,22 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { pagesForTests, redraw } from './browser.mjs';
+import { fiveClicks } from './cases.mjs';
+import { settings } from './settings.mjs';
 
 const open = pagesForTests();
 
-const clicks = [[40, 260], [260, 240], [150, 150], [260, 50], [40, 40]];
-const drawn = clicks.map(([x, y]) => ({ x, y: 300 - y }));
+const { windowWidth, windowHeight, windowTitle } = settings;
+const drawn = fiveClicks.map(([x, y]) => ({ x, y: windowHeight - y }));
 
-test('the page starts the program: reshape, then display, in a 300 x 300 canvas', async () => {
+test('the page starts the program: reshape, then display, in a canvas of the window\'s size', async () => {
   const session = await open();
   assert.deepEqual(await session.waitForLines(2), ['reshape() called...', redraw]);
   const page = session.page;
-  assert.equal(await page.title(), 'GLUT mouse and keyboard events!');
-  assert.equal(await page.$eval('h1', (h) => h.textContent), 'GLUT mouse and keyboard events!');
-  assert.deepEqual(await page.$eval('#canvas', (c) => [c.width, c.height]), [300, 300]);
+  assert.equal(await page.title(), windowTitle);
+  assert.equal(await page.$eval('h1', (h) => h.textContent), windowTitle);
+  assert.deepEqual(await page.$eval('#canvas', (c) => [c.width, c.height]),
+    [windowWidth, windowHeight]);
   assert.equal(await page.$eval('#status', (s) => s.textContent), 'Running.');
   await session.expectScene([]);
   assert.deepEqual(session.errors, []);
@@ -25,8 +28,9 @@ test('the page starts the program: reshape, then display, in a 300 x 300 canvas'
 
 test('clicks are traced and drawn; the sixth is ignored; right clears; others only redraw', async () => {
   const session = await open();
-  for (const [x, y] of clicks) {
-    assert.deepEqual(await session.button('down', 'left', x, y), [`${x} ${y} -> ${x} ${300 - y}`]);
+  for (const [x, y] of fiveClicks) {
+    assert.deepEqual(await session.button('down', 'left', x, y),
+      [`${x} ${y} -> ${x} ${windowHeight - y}`]);
     assert.deepEqual(await session.button('up', 'left'), []);
   }
   await session.expectScene(drawn);
@@ -159,7 +163,7 @@ test('the window, its controls and the status are named for assistive technology
   walk(tree);
   const named = (name) => nodes.find((node) => node.name === name);
   assert.equal(named('The program\'s window')?.role, 'application');
-  for (const size of ['300 by 300', '400 by 200', '200 by 150']) {
+  for (const size of [`${windowWidth} by ${windowHeight}`, '400 by 200', '200 by 150']) {
     assert.equal(named(`Resize the window to ${size}`)?.role, 'button', size);
   }
   assert.equal(named('Show the toolkit\'s calls')?.role, 'checkbox');

@@ -2,8 +2,14 @@
 // GL emulation): a 5-pixel dot on a pixel corner covers a 5 x 5 square placed within one pixel,
 // so its inner 4 x 4 is always red; lines may stray a pixel, so a segment's middle is searched
 // 3 x 3; the background is probed only far from every dot and segment.
-const isRed = (p) => p.r > 200 && p.g < 60 && p.b < 60;
-const isGreen = (p) => p.g > 200 && p.r < 60 && p.b < 60;
+import { settings } from './settings.mjs';
+
+// Red and green are the dots' and the line's colours as the program has them, with a little
+// slack for a driver that dithers; black is OpenGL's initial clear colour, which it keeps.
+const near = (p, colour) =>
+  [p.r, p.g, p.b].every((value, i) => Math.abs(value - Math.round(colour[i] * 255)) < 55);
+const isRed = (p) => near(p, settings.dotColour);
+const isGreen = (p) => near(p, settings.lineColour);
 const isBlack = (p) => p.r < 40 && p.g < 40 && p.b < 40;
 
 function distanceToSegment(px, py, a, b) {

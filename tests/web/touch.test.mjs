@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { Session, pagesForTests, redraw, withCalls } from './browser.mjs';
+import { settings } from './settings.mjs';
 
 const phone = { width: 360, height: 740, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
 
@@ -60,7 +61,9 @@ const count = async (session) => (await session.lines(withCalls)).length;
 
 const down = (x, y) => `mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, ${x}, ${y})`;
 const up = (x, y) => `mouse(GLUT_LEFT_BUTTON, GLUT_UP, ${x}, ${y})`;
-const pressLine = (x, y) => `${x} ${y} -> ${x} ${300 - y}`;
+const { windowWidth, windowHeight } = settings;
+const startSize = `${windowWidth}x${windowHeight}`;
+const pressLine = (x, y) => `${x} ${y} -> ${x} ${windowHeight - y}`;
 const drawing = (line) => line === 'display()' || line === redraw;
 
 // A finger on window pixel (x, y) and off again, a frame between: what each wrote.
@@ -135,7 +138,7 @@ test('the page fits a phone: no sideways scroll, the sizes that fit, the panel b
     };
   });
   assert.ok(layout.scrollWidth <= 360, `the page is ${layout.scrollWidth} wide`);
-  assert.deepEqual(layout.hidden, { '300x300': false, '400x200': true, '200x150': false });
+  assert.deepEqual(layout.hidden, { [startSize]: false, '400x200': true, '200x150': false });
   assert.ok(layout.panel.top >= layout.window.bottom,
     `the panel's top ${layout.panel.top} is above the window's bottom ${layout.window.bottom}`);
   assert.equal(layout.touchButtons.length, 7);
@@ -144,7 +147,7 @@ test('the page fits a phone: no sideways scroll, the sizes that fit, the panel b
   }
   // Drawn at its own size: a window pixel is a CSS pixel, as the taps below take it.
   const canvas = await (await page.$('#canvas')).boundingBox();
-  assert.deepEqual([canvas.width, canvas.height], [300, 300]);
+  assert.deepEqual([canvas.width, canvas.height], [windowWidth, windowHeight]);
 
   // The sizes offered work by touch, and a tap then flips against the new height.
   let from = await count(session);
@@ -158,10 +161,10 @@ test('the page fits a phone: no sideways scroll, the sizes that fit, the panel b
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360));
 
   from = await count(session);
-  const whole = await middleOf(session, '#sizes button[data-size="300x300"]');
+  const whole = await middleOf(session, `#sizes button[data-size="${startSize}"]`);
   await page.touchscreen.tap(whole.x, whole.y);
   assert.deepEqual(await through(session, redraw, from),
-    ['reshape(300, 300)', 'reshape() called...', 'display()', redraw]);
+    [`reshape(${windowWidth}, ${windowHeight})`, 'reshape() called...', 'display()', redraw]);
   await closeClean(session);
 });
 
@@ -191,7 +194,7 @@ test('a touch is a left click on its pixel, drawn there; Right click forgets the
   assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
   assert.deepEqual(await marked(session, start, 60, 100),
     ['special(GLUT_KEY_F2, 60, 100)', '60 100 ']);
-  await session.expectScene(points.map(([x, y]) => ({ x, y: 300 - y })));
+  await session.expectScene(points.map(([x, y]) => ({ x, y: windowHeight - y })));
 
   // Right click is the right button where the last press was, as a mouse would give it.
   start = await count(session);
@@ -236,7 +239,7 @@ test('the key buttons give what the keys give, at the pointer the tap on them mo
     // A tap on a button puts the pointer on it: below the window, in window coordinates.
     const at = await middleOf(session, `#touch button[data-key="${key}"]`);
     const { x, y } = await windowAt(session, at);
-    assert.ok(y > 300, `${key}'s button at ${x}, ${y}`);
+    assert.ok(y > windowHeight, `${key}'s button at ${x}, ${y}`);
     const lines = [`special(${name}, ${x}, ${y})`, `${x} ${y} `, ...named];
     let from = start + expected.length;
     await page.touchscreen.tap(at.x, at.y);
