@@ -1,10 +1,9 @@
 // The X handles: connections, Xlib's reply memory, window children and properties, and the
 // one error handler with its traps.
-#include <X11/Xlib.h>
-
 #include "x11.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <stdexcept>
 

@@ -1,12 +1,10 @@
 // XClient: window lookup, pixel capture and XTest input on a private server.
-#include <X11/Xlib.h>
-// after Xlib, so that its Window and ours are the same type
 #include "xclient.h"
 
 #include "fd.h"
 
 #include <GL/glx.h>
-#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
