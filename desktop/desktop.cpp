@@ -2,10 +2,11 @@
 // (a window manager's _NET_SUPPORTING_WM_CHECK, Xwayland's socket), never from sleeps.
 #include "desktop.h"
 
+#include <X11/Xlib.h>
+
 #include "namespaces.h"
 #include "x11.h"
 
-#include <X11/Xatom.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -86,52 +87,6 @@ std::runtime_error notReady(const std::string& what, const Daemon& manager)
     return std::runtime_error(what + "; its log:\n" + manager.log());
 }
 
-// Owns one X connection for the waits below.
-struct Connection {
-    explicit Connection(const std::string& name) : dpy(XOpenDisplay(name.c_str()))
-    {
-        if (!dpy) {
-            throw std::runtime_error("cannot open display " + name);
-        }
-    }
-    ~Connection() { XCloseDisplay(dpy); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    // Waits for the next event; false if the manager ended first or the deadline passed.
-    bool nextEvent(Daemon& manager, Clock::time_point deadline)
-    {
-        while (XPending(dpy) == 0) {
-            if (waitEitherReadable(ConnectionNumber(dpy), manager.endedFd(), deadline) != 0) {
-                return false;
-            }
-        }
-        XEvent e;
-        XNextEvent(dpy, &e);
-        return true;
-    }
-    Display* dpy;
-};
-
-int ignoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-// The window that _NET_SUPPORTING_WM_CHECK names, or 0.
-Window supportingWindow(Display* dpy, Window root)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(dpy, root, XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                       XA_WINDOW, &type, &format, &count, &after, &data);
-    Window w = count == 1 ? *reinterpret_cast<Window*>(data) : 0;
-    XFree(data);
-    return w;
-}
-
 // A window manager announces itself, before any window exists, with _NET_SUPPORTING_WM_CHECK
 // on the root window naming a window of its own that carries its name (_NET_WM_NAME); kwin
 // 6.7 publishes nothing more until it manages a window. openbox is ready for windows only
@@ -139,22 +94,22 @@ Window supportingWindow(Display* dpy, Window root)
 // mapped between the two.
 void waitForWindowManager(const std::string& display, Daemon& manager, bool clientList = false)
 {
-    Connection c(display);
-    XSetErrorHandler(ignoreErrors);
-    Window root = DefaultRootWindow(c.dpy);
-    XSelectInput(c.dpy, root, PropertyChangeMask);
+    XConnection c(display);
+    Display* dpy = c.get();
+    Window root = DefaultRootWindow(dpy);
+    XSelectInput(dpy, root, PropertyChangeMask);
     auto deadline = Clock::now() + startTimeout();
     for (;;) {
-        Window check = supportingWindow(c.dpy, root);
+        Window check = windowProperty(dpy, root, "_NET_SUPPORTING_WM_CHECK");
         if (check) {
             // Its name may come after it: ask for that change, then look.
-            XSelectInput(c.dpy, check, PropertyChangeMask);
+            XSelectInput(dpy, check, PropertyChangeMask);
         }
-        if (check && hasProperty(c.dpy, check, "_NET_WM_NAME") &&
-            (!clientList || hasProperty(c.dpy, root, "_NET_CLIENT_LIST"))) {
+        if (check && hasProperty(dpy, check, "_NET_WM_NAME") &&
+            (!clientList || hasProperty(dpy, root, "_NET_CLIENT_LIST"))) {
             return;
         }
-        if (!c.nextEvent(manager, deadline)) {
+        if (!c.nextEvent(deadline, manager.endedFd())) {
             throw notReady(manager.name() + " did not start managing " + display, manager);
         }
     }
@@ -164,30 +119,27 @@ void waitForWindowManager(const std::string& display, Daemon& manager, bool clie
 // window on the outer server.
 InputRoute compositorWindow(const std::string& outer, Daemon& manager)
 {
-    Connection c(outer);
-    Window root = DefaultRootWindow(c.dpy);
-    XSelectInput(c.dpy, root, SubstructureNotifyMask);
+    XConnection c(outer);
+    Display* dpy = c.get();
+    Window root = DefaultRootWindow(dpy);
+    XSelectInput(dpy, root, SubstructureNotifyMask);
     auto deadline = Clock::now() + startTimeout();
     for (;;) {
-        Window r, parent, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(c.dpy, root, &r, &parent, &children, &count);
         InputRoute best{outer, 0, 0};
         int bestArea = 0;
-        for (unsigned int i = 0; i < count; i++) {
+        for (Window child : Children(dpy, root)) {
             XWindowAttributes a;
-            if (XGetWindowAttributes(c.dpy, children[i], &a) && a.map_state == IsViewable &&
+            if (XGetWindowAttributes(dpy, child, &a) && a.map_state == IsViewable &&
                 a.width * a.height > bestArea) {
                 bestArea = a.width * a.height;
                 best.x = a.x + a.border_width;
                 best.y = a.y + a.border_width;
             }
         }
-        XFree(children);
         if (bestArea >= 640 * 480) {
             return best;
         }
-        if (!c.nextEvent(manager, deadline)) {
+        if (!c.nextEvent(deadline, manager.endedFd())) {
             throw notReady(manager.name() + " showed no window on " + outer, manager);
         }
     }

@@ -1,6 +1,4 @@
 // XClient: window lookup, pixel capture and XTest input on a private server.
-#include <X11/Xlib.h>
-// after Xlib, so that its Window and ours are the same type
 #include "xclient.h"
 
 #include "fd.h"
@@ -8,7 +6,7 @@
 #include "x11.h"
 
 #include <GL/glx.h>
-#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
@@ -17,97 +15,57 @@
 
 namespace desktop {
 
-namespace {
-
-// A BadWindow from a window that has just gone is the test's business, not a reason for
-// Xlib's default handler to end the test process.
-int lastXError = 0;
-int recordError(Display*, XErrorEvent* e)
-{
-    lastXError = e->error_code;
-    return 0;
-}
-
-} // namespace
-
 XClient::XClient(const std::string& display, const InputRoute& input)
-    : inputX_(input.x), inputY_(input.y)
+    : display_(display), inputX_(input.x), inputY_(input.y)
 {
-    dpy_ = XOpenDisplay(display.c_str());
-    if (!dpy_) {
-        throw std::runtime_error("cannot open display " + display);
-    }
-    XSetErrorHandler(recordError);
-    input_ = dpy_;
     if (!input.display.empty() && input.display != display) {
-        input_ = XOpenDisplay(input.display.c_str());
-        if (!input_) {
-            XCloseDisplay(dpy_);
-            throw std::runtime_error("cannot open display " + input.display);
-        }
+        outer_.emplace(input.display);
     }
+    input_ = outer_ ? outer_->get() : dpy();
     int event, error, major, minor;
     if (!XTestQueryExtension(input_, &event, &error, &major, &minor)) {
         throw std::runtime_error("the X server has no XTest extension");
     }
 }
 
-XClient::~XClient()
-{
-    if (input_ != dpy_) {
-        XCloseDisplay(input_);
-    }
-    XCloseDisplay(dpy_);
-}
-
 void XClient::sync()
 {
-    if (input_ != dpy_) {
-        XSync(input_, False);
+    if (outer_) {
+        XSync(outer_->get(), False);
     }
-    XSync(dpy_, False);
+    XSync(dpy(), False);
 }
 
 void XClient::flush()
 {
-    if (input_ != dpy_) {
-        XFlush(input_);
+    if (outer_) {
+        XFlush(outer_->get());
     }
-    XFlush(dpy_);
+    XFlush(dpy());
 }
 
 std::string XClient::title(Window w)
 {
     char* name = nullptr;
-    std::string result;
-    if (XFetchName(dpy_, w, &name) && name) {
-        result = name;
-        XFree(name);
-    }
-    return result;
+    XFetchName(dpy(), w, &name);
+    XFreed<char> owner(name);
+    return name ? name : "";
 }
 
 Window XClient::findWindow(const std::string& wanted)
 {
     // Breadth first: a top-level window before anything inside it.
-    std::vector<Window> level = {DefaultRootWindow(dpy_)};
+    std::vector<Window> level = {DefaultRootWindow(dpy())};
     while (!level.empty()) {
         std::vector<Window> next;
         for (Window w : level) {
-            Window root, parent, *children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(dpy_, w, &root, &parent, &children, &count)) {
-                continue;
-            }
-            std::unique_ptr<Window, int (*)(void*)> owner(children, XFree);
-            for (unsigned int i = 0; i < count; i++) {
+            for (Window child : Children(dpy(), w)) {
                 // mutter 48 draws frames with a client of its own, whose frame window carries
                 // the title of the window it frames.
-                if (title(children[i]) == wanted &&
-                    !hasProperty(dpy_, children[i], "_MUTTER_FRAME_FOR")) {
-                    return children[i];
+                if (title(child) == wanted && !hasProperty(dpy(), child, "_MUTTER_FRAME_FOR")) {
+                    return child;
                 }
-                next.push_back(children[i]);
+                next.push_back(child);
             }
         }
         level = std::move(next);
@@ -117,25 +75,21 @@ Window XClient::findWindow(const std::string& wanted)
 
 void XClient::nextEvent(Clock::time_point deadline, const std::string& failure)
 {
-    while (XPending(dpy_) == 0) {
-        if (!waitReadable(ConnectionNumber(dpy_), deadline)) {
-            throw std::runtime_error(failure);
-        }
+    if (!display_.nextEvent(deadline)) {
+        throw std::runtime_error(failure);
     }
-    XEvent e;
-    XNextEvent(dpy_, &e);
 }
 
 Window XClient::waitForWindow(const std::string& wanted)
 {
     // Ask for MapNotify of top-level windows first, then look, so a map between is not missed.
-    Window root = DefaultRootWindow(dpy_);
-    XSelectInput(dpy_, root, SubstructureNotifyMask);
+    Window root = DefaultRootWindow(dpy());
+    XSelectInput(dpy(), root, SubstructureNotifyMask);
     auto deadline = Clock::now() + timeout();
     for (;;) {
         try {
             Window w = findWindow(wanted);
-            XSelectInput(dpy_, root, NoEventMask);
+            XSelectInput(dpy(), root, NoEventMask);
             waitUntilViewable(w);
             return w;
         } catch (const std::runtime_error&) {
@@ -151,26 +105,9 @@ Window XClient::programWindow()
     return w;
 }
 
-bool hasProperty(Display* dpy, Window w, const char* name)
-{
-    Atom wanted = XInternAtom(dpy, name, False);
-    int count = 0;
-    std::unique_ptr<Atom, int (*)(void*)> atoms(XListProperties(dpy, w, &count), XFree);
-    return std::find(atoms.get(), atoms.get() + count, wanted) != atoms.get() + count;
-}
-
 Window XClient::activeWindow()
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(dpy_, DefaultRootWindow(dpy_),
-                       XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW,
-                       &type, &format, &count, &after, &data);
-    Window active = count == 1 ? *reinterpret_cast<Window*>(data) : 0;
-    XFree(data);
-    return active;
+    return windowProperty(dpy(), DefaultRootWindow(dpy()), "_NET_ACTIVE_WINDOW");
 }
 
 void XClient::waitUntilViewable(Window w)
@@ -178,34 +115,34 @@ void XClient::waitUntilViewable(Window w)
     // A window manager may map a window in its frame before it places the frame (kwin does),
     // and a compositor shows it, and sends it input, only once it has made it the active
     // window. Until then a click may land nowhere.
-    Window root = DefaultRootWindow(dpy_);
-    bool managed = hasProperty(dpy_, root, "_NET_SUPPORTING_WM_CHECK");
+    Window root = DefaultRootWindow(dpy());
+    bool managed = hasProperty(dpy(), root, "_NET_SUPPORTING_WM_CHECK");
     // Ask for the events first, then look: a change between the two cannot be missed.
-    XSelectInput(dpy_, w, StructureNotifyMask | PropertyChangeMask);
-    XSelectInput(dpy_, root, PropertyChangeMask);
+    XSelectInput(dpy(), w, StructureNotifyMask | PropertyChangeMask);
+    XSelectInput(dpy(), root, PropertyChangeMask);
     XWindowAttributes a;
     auto deadline = Clock::now() + timeout();
-    while (XGetWindowAttributes(dpy_, w, &a) &&
+    while (XGetWindowAttributes(dpy(), w, &a) &&
            (a.map_state != IsViewable ||
-            (managed && (!hasProperty(dpy_, w, "_NET_FRAME_EXTENTS") || activeWindow() != w)))) {
+            (managed && (!hasProperty(dpy(), w, "_NET_FRAME_EXTENTS") || activeWindow() != w)))) {
         nextEvent(deadline, managed ? "the window manager did not map, frame and activate the "
                                       "window"
                                     : "the window did not become viewable");
     }
-    XSelectInput(dpy_, w, NoEventMask);
-    XSelectInput(dpy_, root, NoEventMask);
+    XSelectInput(dpy(), w, NoEventMask);
+    XSelectInput(dpy(), root, NoEventMask);
 }
 
 Geometry XClient::geometry(Window w)
 {
     XWindowAttributes a;
-    lastXError = 0;
-    if (!XGetWindowAttributes(dpy_, w, &a) || lastXError) {
+    XErrorTrap trap(dpy());
+    if (!XGetWindowAttributes(dpy(), w, &a) || trap.error()) {
         throw std::runtime_error("the window is gone");
     }
     Geometry g;
     Window child;
-    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &g.x, &g.y, &child);
+    XTranslateCoordinates(dpy(), w, DefaultRootWindow(dpy()), 0, 0, &g.x, &g.y, &child);
     g.width = a.width;
     g.height = a.height;
     return g;
@@ -214,12 +151,11 @@ Geometry XClient::geometry(Window w)
 VisualFacts XClient::visual(Window w)
 {
     XWindowAttributes a;
-    XGetWindowAttributes(dpy_, w, &a);
+    XGetWindowAttributes(dpy(), w, &a);
     XVisualInfo wanted{};
     wanted.visualid = XVisualIDFromVisual(a.visual);
     int n = 0;
-    std::unique_ptr<XVisualInfo, int (*)(void*)> info(
-        XGetVisualInfo(dpy_, VisualIDMask, &wanted, &n), XFree);
+    XFreed<XVisualInfo> info(XGetVisualInfo(dpy(), VisualIDMask, &wanted, &n));
     if (!info || n < 1) {
         throw std::runtime_error("no visual info for the window");
     }
@@ -227,8 +163,8 @@ VisualFacts XClient::visual(Window w)
     facts.depth = a.depth;
     facts.trueColor = info->c_class == TrueColor;
     int rgba = 0, doubleBuffer = 0;
-    glXGetConfig(dpy_, info.get(), GLX_RGBA, &rgba);
-    glXGetConfig(dpy_, info.get(), GLX_DOUBLEBUFFER, &doubleBuffer);
+    glXGetConfig(dpy(), info.get(), GLX_RGBA, &rgba);
+    glXGetConfig(dpy(), info.get(), GLX_DOUBLEBUFFER, &doubleBuffer);
     facts.glxRgba = rgba != 0;
     facts.glxDoubleBuffered = doubleBuffer != 0;
     return facts;
@@ -238,16 +174,16 @@ Image XClient::capture(Window w)
 {
     Geometry g = geometry(w);
     // XGetImage fails on any part of a window that lies off the screen.
-    int width = std::min(g.width, DisplayWidth(dpy_, DefaultScreen(dpy_)) - g.x);
-    int height = std::min(g.height, DisplayHeight(dpy_, DefaultScreen(dpy_)) - g.y);
-    lastXError = 0;
+    int width = std::min(g.width, DisplayWidth(dpy(), DefaultScreen(dpy())) - g.x);
+    int height = std::min(g.height, DisplayHeight(dpy(), DefaultScreen(dpy())) - g.y);
+    XErrorTrap trap(dpy());
     // XDestroyImage is a macro, hence the lambda.
     auto destroy = [](XImage* i) { XDestroyImage(i); };
     std::unique_ptr<XImage, decltype(destroy)> image(
-        XGetImage(dpy_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+        XGetImage(dpy(), w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                   AllPlanes, ZPixmap),
         destroy);
-    if (!image || lastXError) {
+    if (!image || trap.error()) {
         throw std::runtime_error("cannot read the window's pixels");
     }
     // Masks are bytes of a 24-bit TrueColor visual, which the test server provides.
@@ -292,7 +228,7 @@ void XClient::queueKey(const std::string& name, bool down)
 
 void XClient::queueResize(Window w, int width, int height)
 {
-    XResizeWindow(dpy_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XResizeWindow(dpy(), w, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void XClient::movePointer(Window w, int x, int y)
@@ -300,7 +236,7 @@ void XClient::movePointer(Window w, int x, int y)
     Geometry g = geometry(w);
     queuePointer(g, x, y);
     sync();
-    if (input_ == dpy_) {
+    if (!outer_) {
         return;
     }
     // Through a compositor, the pointer reaches the program's server later, and only once the
@@ -312,7 +248,7 @@ void XClient::movePointer(Window w, int x, int y)
         Window root, child;
         int rootX = 0, rootY = 0, winX = 0, winY = 0;
         unsigned int mask = 0;
-        XQueryPointer(dpy_, w, &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+        XQueryPointer(dpy(), w, &root, &child, &rootX, &rootY, &winX, &winY, &mask);
         if (rootX == g.x + x && rootY == g.y + y) {
             return;
         }
@@ -368,7 +304,7 @@ void XClient::tap(const std::string& name)
 
 void XClient::focus(Window w)
 {
-    XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
+    XSetInputFocus(dpy(), w, RevertToPointerRoot, CurrentTime);
     sync();
 }
 
@@ -384,25 +320,25 @@ void XClient::clientMessage(Window to, Window about, const char* type, long firs
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = about;
-    e.xclient.message_type = XInternAtom(dpy_, type, False);
+    e.xclient.message_type = XInternAtom(dpy(), type, False);
     e.xclient.format = 32;
     e.xclient.data.l[0] = first;
     e.xclient.data.l[1] = second;
-    XSendEvent(dpy_, to, False, mask, &e);
+    XSendEvent(dpy(), to, False, mask, &e);
     sync();
 }
 
 void XClient::closeLikeWindowManager(Window w)
 {
     clientMessage(w, w, "WM_PROTOCOLS",
-                  static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False)), CurrentTime,
+                  static_cast<long>(XInternAtom(dpy(), "WM_DELETE_WINDOW", False)), CurrentTime,
                   NoEventMask);
 }
 
 void XClient::askWindowManagerToClose(Window w)
 {
     // Source 2: from a pager or taskbar, a person's request.
-    clientMessage(DefaultRootWindow(dpy_), w, "_NET_CLOSE_WINDOW", CurrentTime, 2,
+    clientMessage(DefaultRootWindow(dpy()), w, "_NET_CLOSE_WINDOW", CurrentTime, 2,
                   SubstructureRedirectMask | SubstructureNotifyMask);
 }
 

@@ -4,15 +4,12 @@
 
 #include "fd.h"
 #include "picture.h"
+#include "x11.h"
 
+#include <optional>
 #include <string>
 
-// Xlib stays out of this header: its macros (None, Bool, Status) clash with GoogleTest's names.
-struct _XDisplay;
-
 namespace desktop {
-
-using Window = unsigned long; // an X window id
 
 struct Geometry {
     int x = 0, y = 0; // client area's top-left corner, relative to the root window
@@ -39,7 +36,6 @@ struct InputRoute {
 class XClient {
   public:
     explicit XClient(const std::string& display, const InputRoute& input = {});
-    ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
 
@@ -92,6 +88,7 @@ class XClient {
     void askWindowManagerToClose(Window w);
 
   private:
+    _XDisplay* dpy() const { return display_.get(); }
     unsigned char keycode(const std::string& name);
     // Sends a 32-bit client message of this type about `about` to `to`, and syncs.
     void clientMessage(Window to, Window about, const char* type, long first, long second,
@@ -101,8 +98,10 @@ class XClient {
     // Reads one event; throws `failure` if none comes by the deadline.
     void nextEvent(Clock::time_point deadline, const std::string& failure);
 
-    _XDisplay* dpy_ = nullptr;
-    // Where XTest input goes: dpy_ itself, or the compositor's outer server.
+    XConnection display_;
+    // The compositor's outer server, where input goes to one.
+    std::optional<XConnection> outer_;
+    // Where XTest input goes: the program's server itself, or outer_.
     _XDisplay* input_ = nullptr;
     int inputX_ = 0, inputY_ = 0;
 };
