@@ -140,12 +140,12 @@ TEST_F(Flood, MemoryStaysFlatFromOneFloodToTheNext)
         }
     };
     // The first flood grows the event queue and Mesa's caches to what a flood needs.
-    flood();
+    ASSERT_NO_FATAL_FAILURE(flood());
     const long warm = program.residentKiB();
 
     // 60,000 more events: keeping even 20 bytes for each would break the bound.
-    flood();
-    flood();
+    ASSERT_NO_FATAL_FAILURE(flood());
+    ASSERT_NO_FATAL_FAILURE(flood());
     EXPECT_TRUE(program.running());
     EXPECT_LE(program.residentKiB(), warm + 1024)
         << "resident memory after the warm-up flood: " << warm << " KiB";

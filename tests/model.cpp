@@ -36,26 +36,25 @@ Step Model::apply(const Event& e)
                                                               {"Right", "right key pressed"},
                                                               {"Down", "down key pressed"}};
     const std::string limit = "MAX_POINTS (" + std::to_string(MAX_POINTS) + ")";
-    const std::string stored = std::to_string(points_.size()) + " stored";
+    const std::string held = std::to_string(points_.size()) + " held";
     switch (e.kind) {
     case Event::Press:
         if (e.button == 1 && points_.size() < static_cast<size_t>(MAX_POINTS)) {
             points_.push_back({e.x, height_ - e.y});
             return {{std::to_string(e.x) + " " + std::to_string(e.y) + " -> " +
                      std::to_string(e.x) + " " + std::to_string(height_ - e.y)},
-                    "a left press records the point while fewer than " + limit + " are stored (" +
-                        stored + "), y counted up from the bottom of a window " +
-                        std::to_string(height_) + " high, and writes the pressed and the " +
-                        "stored point"};
+                    "a left press with fewer than " + limit + " points held (" + held +
+                        ") records the point and writes it as pressed and as stored, y up " +
+                        "from the bottom of a window " + std::to_string(height_) + " high"};
         }
         if (e.button == 1) {
             return {{},
-                    "a left press with " + limit + " points stored records nothing and " +
+                    "a left press with " + limit + " points held records nothing and " +
                         "writes nothing"};
         }
         if (e.button == 3) {
             points_.clear();
-            return {{}, "a right press forgets every point (" + stored + ") and writes nothing"};
+            return {{}, "a right press forgets every point (" + held + ") and writes nothing"};
         }
         return {{}, "a press of a button other than left and right only redraws"};
     case Event::Special: {
@@ -142,12 +141,14 @@ std::string ExpectedTrace::firstDifference(const std::function<std::string()>& n
         } else {
             out << "got nothing (" << failure << ")\n";
         }
-        out << "  the model expects it from " << lines_[i].why << "\n";
-        for (const std::string& quiet : lines_[i].quiet) {
-            out << "  before it, writing nothing: " << quiet << "\n";
-        }
-        for (size_t k = i >= 3 ? i - 3 : 0; k < i; k++) {
-            out << "  line " << k + 1 << " was \"" << lines_[k].text << "\" as expected\n";
+        // The model's account of the events up to it: the cause is often an event before.
+        out << "the model's account up to it:\n";
+        for (size_t k = i >= 2 ? i - 2 : 0; k <= i; k++) {
+            for (const std::string& quiet : lines_[k].quiet) {
+                out << "    nothing from " << quiet << "\n";
+            }
+            out << (k == i ? "  > " : "    ") << "line " << k + 1 << " \"" << lines_[k].text
+                << "\" from " << lines_[k].why << "\n";
         }
         return out.str();
     }
