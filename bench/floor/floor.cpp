@@ -1,6 +1,8 @@
 // The floor: the same job as glut-events written directly on Xlib and GLX, with no toolkit.
-// Same window, title, visual, trace lines, drawing and event-loop shape (drain every pending
-// event, then redraw once if asked), so that benchmarks show what the toolkit adds.
+// Same window, title, visual, drawing and event-loop shape (drain every pending event, then
+// redraw once if asked), and the same lines for reshapes, redraws, clicks and Escape, so that
+// benchmarks show what the toolkit adds. Special keys, which the benchmark never presses,
+// write nothing.
 #include <GL/glu.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
