@@ -41,8 +41,12 @@ class MouseState : public testing::Test {
         std::string why = model::describe(e) + ": " + step.rule;
         EXPECT_EQ(written, predicted) << "the model's rule: " << why;
         const auto& dots = model.dots();
-        EXPECT_EQ(pointCount, static_cast<int>(dots.size())) << "the model's rule: " << why;
-        for (int i = 0; i < pointCount && i < static_cast<int>(dots.size()); i++) {
+        if (pointCount != static_cast<int>(dots.size())) {
+            ADD_FAILURE() << "pointCount is " << pointCount << ", the model holds " << dots.size()
+                          << "; the model's rule: " << why;
+            return written;
+        }
+        for (int i = 0; i < pointCount; i++) {
             EXPECT_EQ(pointX[i], dots[i].x) << "slot " << i << "; the model's rule: " << why;
             EXPECT_EQ(pointY[i], dots[i].y) << "slot " << i << "; the model's rule: " << why;
         }
