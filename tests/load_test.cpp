@@ -72,9 +72,11 @@ class Flood : public testing::Test {
         return difference;
     }
 
+    // The next line other than a redraw, where the calls are shown: a redraw must be its call
+    // line, then its own.
     std::function<std::string()> callsShown()
     {
-        auto next = [this, lines = size_t(0)]() mutable {
+        return [this, lines = size_t(0)]() mutable {
             for (;;) {
                 std::string line = program.nextLine();
                 if (line == "display()") {
@@ -93,7 +95,6 @@ class Flood : public testing::Test {
                 }
             }
         };
-        return next;
     }
 
     bool calls;
