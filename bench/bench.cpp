@@ -5,6 +5,7 @@
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
+#include "play.h"
 #include "src/config.h"
 
 #include <algorithm>
@@ -47,18 +48,30 @@ double micros(Clock::duration d)
     return duration<double, std::micro>(d).count();
 }
 
-std::string clickLine(int x, int y)
+// The next lines that are not redraws, which must be the expected ones.
+void expectTraced(Program& p, const std::string& executable, const model::ExpectedTrace& expected)
 {
-    return std::to_string(x) + " " + std::to_string(y) + " -> " + std::to_string(x) + " " +
-           std::to_string(WINDOW_HEIGHT - y);
+    std::string difference = expected.firstDifference(model::tracedLines(p));
+    if (!difference.empty()) {
+        throw std::runtime_error(executable +
+                                 " did not write what the model expects: " + difference);
+    }
 }
 
-// The next line that is not a redraw, which must be `expected`.
-void expectTraced(Program& p, const std::string& expected)
+// Queues a left click at (px, py), then a right click there if the model's store is full, so
+// that every left press is recorded; the lines they must write go to `expected`.
+void queueClick(model::Player& player, model::Model& state, model::ExpectedTrace& expected, int px,
+                int py)
 {
-    std::string line = p.traced(1).front();
-    if (line != expected) {
-        throw std::runtime_error("expected \"" + expected + "\", read \"" + line + "\"");
+    for (unsigned int button : {1u, 3u}) {
+        if (button == 3 && state.dots().size() < static_cast<size_t>(MAX_POINTS)) {
+            break;
+        }
+        for (auto kind : {model::Event::Press, model::Event::Release}) {
+            model::Event e{kind, button, {}, px, py};
+            player.queue(e);
+            expected.play(state, e);
+        }
     }
 }
 
@@ -74,8 +87,9 @@ Figures measure(const std::string& executable, const Settings& s)
     Window w = x.programWindow();
     Geometry at = x.geometry(w);
 
-    // Click latency: from sending a press to reading its line. Right clicks empty the store
-    // whenever it is full (MAX_POINTS); they and the releases are not timed.
+    // Click latency: from sending a press to reading its line. The releases and the right
+    // clicks that empty the store are not timed.
+    model::Model state;
     std::vector<double> latencies;
     for (int i = 0; i < s.presses; i++) {
         int px = 10 + (i * 37) % (WINDOW_WIDTH - 20), py = 10 + (i * 53) % (WINDOW_HEIGHT - 20);
@@ -83,36 +97,41 @@ Figures measure(const std::string& executable, const Settings& s)
         x.sync();
         // Time for the last click's redraws, so that the press finds the program waiting.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        model::ExpectedTrace press;
+        press.play(state, {model::Event::Press, 1, {}, px, py});
+        if (press.size() != 1) {
+            throw std::runtime_error("a timed press must write one line; the model expects " +
+                                     std::to_string(press.size()));
+        }
         auto sent = Clock::now();
         x.queueButton(1, true);
         x.flush();
-        expectTraced(p, clickLine(px, py));
+        expectTraced(p, executable, press);
         latencies.push_back(micros(Clock::now() - sent));
+
+        model::ExpectedTrace rest;
+        rest.play(state, {model::Event::Release, 1, {}, px, py});
         x.queueButton(1, false);
-        if (i % MAX_POINTS == MAX_POINTS - 1) {
-            x.queueButton(3, true);
-            x.queueButton(3, false);
+        if (state.dots().size() == static_cast<size_t>(MAX_POINTS)) {
+            for (auto kind : {model::Event::Press, model::Event::Release}) {
+                rest.play(state, {kind, 3, {}, px, py});
+                x.queueButton(3, kind == model::Event::Press);
+            }
         }
+        expectTraced(p, executable, rest);
     }
     f[figureNames[1]] = percentile(latencies, 0.5);
     f[figureNames[2]] = percentile(latencies, 0.99);
 
     // Throughput: a flood of clicks, from the first sent to the last traced.
-    std::vector<std::string> expected;
+    model::Player player(x, w);
+    model::ExpectedTrace expected;
     auto floodStart = Clock::now();
     for (int i = 0; i < s.flood; i++) {
-        int px = (i * 37) % WINDOW_WIDTH, py = (i * 101 + 7) % WINDOW_HEIGHT;
-        x.queueClick(at, px, py);
-        expected.push_back(clickLine(px, py));
-        if (i % MAX_POINTS == MAX_POINTS - 1) {
-            x.queueButton(3, true);
-            x.queueButton(3, false);
-        }
+        queueClick(player, state, expected, (i * 37) % WINDOW_WIDTH, (i * 101 + 7) % WINDOW_HEIGHT);
     }
     x.flush();
-    if (p.traced(expected.size()) != expected) {
-        throw std::runtime_error(executable + ": the flood's trace is wrong");
-    }
+    expectTraced(p, executable, expected);
     f[figureNames[3]] = s.flood / duration<double>(Clock::now() - floodStart).count();
 
     // Idle: CPU time used while nothing happens (redraws still owed are allowed to finish).

@@ -1,5 +1,6 @@
-// Probes for the drawn scene. A 5-pixel point on a pixel corner covers a 5x5 square whose
-// placement is implementation-defined within one pixel; lines may stray one pixel either way.
+// Probes for the drawn scene, from the rule table in picture.h. A 5-pixel point on a pixel
+// corner covers a 5x5 square whose placement is implementation-defined within one pixel;
+// lines may stray one pixel either way.
 #include "picture.h"
 
 #include "src/config.h"
@@ -24,11 +25,11 @@ Rgb Image::glPixel(int x, int y) const
 
 namespace {
 
-// Allow a little slack so that a driver that dithers still passes.
 bool near(Rgb p, const float (&colour)[3])
 {
     auto channel = [](std::uint8_t value, float wanted) {
-        return std::abs(value - static_cast<int>(std::lround(wanted * 255))) < 55;
+        return std::abs(value - static_cast<int>(std::lround(wanted * 255))) <
+               probeRules.colourSlack;
     };
     return channel(p.r, colour[0]) && channel(p.g, colour[1]) && channel(p.b, colour[2]);
 }
@@ -45,14 +46,15 @@ bool isGreen(Rgb p)
 }
 bool isBlack(Rgb p)
 {
-    return p.r < 40 && p.g < 40 && p.b < 40;
+    const ProbeRules& r = probeRules;
+    return p.r < r.dark && p.g < r.dark && p.b < r.dark;
 }
 
 namespace {
 
-std::string where(int x, int y)
+std::string where(Point p)
 {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
 double distanceToSegment(double px, double py, Point a, Point b)
@@ -63,108 +65,149 @@ double distanceToSegment(double px, double py, Point a, Point b)
     return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
 }
 
-bool anyGreenNear(const Image& image, double x, double y)
-{
-    int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
-    for (int j = cy - 1; j <= cy + 1; j++) {
-        for (int i = cx - 1; i <= cx + 1; i++) {
-            if (image.contains(i, j) && isGreen(image.glPixel(i, j))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
-std::string sceneProblems(const Image& image, const std::vector<Point>& points)
+std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int windowHeight,
+                               int visibleHeight)
 {
-    // Pixels that a dot's square may cover, in either placement: [x - 3, x + 1] or
-    // [x - 2, x + 2]. Pixels that it always covers: [x - 2, x + 1].
+    const ProbeRules& r = probeRules;
+    auto contains = [&](int x, int y) {
+        int row = windowHeight - 1 - y;
+        return x >= 0 && x < width && row >= 0 && row < visibleHeight;
+    };
     auto reachedByDot = [&](int i, int j, const Point* except) {
         for (const Point& p : points) {
-            if (&p != except && i >= p.x - 3 && i <= p.x + 2 && j >= p.y - 3 && j <= p.y + 2) {
+            if (&p != except && i >= p.x + r.reachLow && i <= p.x + r.reachHigh &&
+                j >= p.y + r.reachLow && j <= p.y + r.reachHigh) {
                 return true;
             }
         }
         return false;
     };
-    auto nearSegment = [&](double x, double y, double distance, size_t except) {
+    auto nearSegment = [&](double x, double y, double distance) {
         for (size_t k = 1; k < points.size(); k++) {
-            if (k != except && distanceToSegment(x, y, points[k - 1], points[k]) < distance) {
+            if (distanceToSegment(x, y, points[k - 1], points[k]) < distance) {
                 return true;
             }
         }
         return false;
     };
-
-    std::ostringstream problems;
-    for (const Point& p : points) {
-        for (int j = p.y - 2; j <= p.y + 1; j++) {
-            for (int i = p.x - 2; i <= p.x + 1; i++) {
-                if (image.contains(i, j) && !isRed(image.glPixel(i, j))) {
-                    problems << "no red at " << where(i, j) << " in the dot at " << where(p.x, p.y)
-                             << "\n";
-                }
-            }
-        }
-        // Nowhere that a square 5 pixels across cannot reach.
-        for (int d = -4; d <= 3; d++) {
-            for (Point q : {Point{p.x - 4, p.y + d}, Point{p.x + 3, p.y + d},
-                            Point{p.x + d, p.y - 4}, Point{p.x + d, p.y + 3}}) {
-                if (image.contains(q.x, q.y) && isRed(image.glPixel(q.x, q.y)) &&
-                    !reachedByDot(q.x, q.y, &p)) {
-                    problems << "red at " << where(q.x, q.y) << ", beyond the dot at "
-                             << where(p.x, p.y) << "\n";
-                }
-            }
-        }
-    }
-    auto clearOfDots = [&](double x, double y) {
-        int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
-        for (int dj = -2; dj <= 2; dj++) {
-            for (int di = -2; di <= 2; di++) {
-                if (reachedByDot(i + di, j + dj, nullptr)) {
+    // The middle pixel of a to b, if it is seen and clear of every dot's reach.
+    auto middle = [&](Point a, Point b, Point& at) {
+        at = {static_cast<int>(std::floor((a.x + b.x) / 2.0)),
+              static_cast<int>(std::floor((a.y + b.y) / 2.0))};
+        for (int dj = -r.middleClearance; dj <= r.middleClearance; dj++) {
+            for (int di = -r.middleClearance; di <= r.middleClearance; di++) {
+                if (reachedByDot(at.x + di, at.y + dj, nullptr)) {
                     return false;
                 }
             }
         }
-        return image.contains(i, j);
+        return contains(at.x, at.y);
     };
+
+    std::vector<Probe> probes;
+    for (const Point& p : points) {
+        for (int j = p.y + r.coveredLow; j <= p.y + r.coveredHigh; j++) {
+            for (int i = p.x + r.coveredLow; i <= p.x + r.coveredHigh; i++) {
+                if (contains(i, j)) {
+                    probes.push_back({Probe::Red, {i, j}, p, p});
+                }
+            }
+        }
+        for (int j = p.y + r.beyondLow; j <= p.y + r.beyondHigh; j++) {
+            for (int i = p.x + r.beyondLow; i <= p.x + r.beyondHigh; i++) {
+                bool ring = i == p.x + r.beyondLow || i == p.x + r.beyondHigh ||
+                            j == p.y + r.beyondLow || j == p.y + r.beyondHigh;
+                if (ring && contains(i, j) && !reachedByDot(i, j, &p)) {
+                    probes.push_back({Probe::NotRed, {i, j}, p, p});
+                }
+            }
+        }
+    }
+    Point at;
     for (size_t k = 1; k < points.size(); k++) {
-        Point a = points[k - 1], b = points[k];
-        double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0;
-        if (clearOfDots(mx, my) && !anyGreenNear(image, mx, my)) {
-            problems << "no green in the middle of the segment " << where(a.x, a.y) << " to "
-                     << where(b.x, b.y) << "\n";
+        if (middle(points[k - 1], points[k], at)) {
+            probes.push_back({Probe::Green, at, points[k - 1], points[k]});
         }
     }
     if (points.size() >= 3) {
         Point a = points.back(), b = points.front();
-        double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0;
-        if (clearOfDots(mx, my) && !nearSegment(mx, my, 4, 0) && anyGreenNear(image, mx, my)) {
-            problems << "green in the middle of " << where(a.x, a.y) << " to " << where(b.x, b.y)
-                     << ": the strip must not be closed\n";
+        if (middle(a, b, at) &&
+            !nearSegment((a.x + b.x) / 2.0, (a.y + b.y) / 2.0, r.openClearance)) {
+            probes.push_back({Probe::NoGreen, at, a, b});
         }
     }
-    // Background: every pixel well away from all dots and all segments is black.
-    for (int j = 0; j < image.windowHeight(); j++) {
-        for (int i = 0; i < image.width(); i++) {
-            if (!image.contains(i, j)) {
+    for (int j = 0; j < windowHeight; j++) {
+        for (int i = 0; i < width; i++) {
+            if (!contains(i, j)) {
                 continue;
             }
             double cx = i + 0.5, cy = j + 0.5;
-            bool near = nearSegment(cx, cy, 3, 0);
+            bool near = nearSegment(cx, cy, r.backgroundFromSegment);
             for (size_t k = 0; k < points.size() && !near; k++) {
-                near = std::abs(cx - points[k].x) < 6 && std::abs(cy - points[k].y) < 6;
+                near = std::abs(cx - points[k].x) < r.backgroundFromDot &&
+                       std::abs(cy - points[k].y) < r.backgroundFromDot;
             }
-            if (!near && !isBlack(image.glPixel(i, j))) {
-                Rgb c = image.glPixel(i, j);
-                problems << "background at " << where(i, j) << " is not black but rgb(" << int(c.r)
-                         << ", " << int(c.g) << ", " << int(c.b) << ")\n";
+            if (!near) {
+                probes.push_back({Probe::Black, {i, j}, {}, {}});
+            }
+        }
+    }
+    return probes;
+}
+
+std::string sceneProblems(const Image& image, const std::vector<Point>& points)
+{
+    auto greenWithinSlack = [&](Point at) {
+        const int slack = probeRules.lineSlack;
+        for (int j = at.y - slack; j <= at.y + slack; j++) {
+            for (int i = at.x - slack; i <= at.x + slack; i++) {
+                if (image.contains(i, j) && isGreen(image.glPixel(i, j))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    std::ostringstream problems;
+    for (const Probe& probe :
+         sceneProbes(points, image.width(), image.windowHeight(), image.visibleHeight())) {
+        Rgb c = probe.kind == Probe::Green || probe.kind == Probe::NoGreen
+                    ? Rgb{}
+                    : image.glPixel(probe.at.x, probe.at.y);
+        switch (probe.kind) {
+        case Probe::Red:
+            if (!isRed(c)) {
+                problems << "no red at " << where(probe.at) << " in the dot at "
+                         << where(probe.from) << "\n";
+            }
+            break;
+        case Probe::NotRed:
+            if (isRed(c)) {
+                problems << "red at " << where(probe.at) << ", beyond the dot at "
+                         << where(probe.from) << "\n";
+            }
+            break;
+        case Probe::Green:
+            if (!greenWithinSlack(probe.at)) {
+                problems << "no green in the middle of the segment " << where(probe.from) << " to "
+                         << where(probe.to) << "\n";
+            }
+            break;
+        case Probe::NoGreen:
+            if (greenWithinSlack(probe.at)) {
+                problems << "green in the middle of " << where(probe.from) << " to "
+                         << where(probe.to) << ": the strip must not be closed\n";
+            }
+            break;
+        case Probe::Black:
+            if (!isBlack(c)) {
+                problems << "background at " << where(probe.at) << " is not black but rgb("
+                         << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")\n";
                 return problems.str(); // one is enough
             }
+            break;
         }
     }
     return problems.str();

@@ -1,6 +1,9 @@
 // A captured picture and the probes that check a drawn scene on any conforming OpenGL:
-// centres of dots, middles of segments away from dots, and background far from everything.
+// centres of dots, beyond the dots, middles of segments away from dots, and background far
+// from everything.
 #pragma once
+
+#include "src/config.h"
 
 #include <cstdint>
 #include <string>
@@ -39,16 +42,55 @@ class Image {
     std::vector<Rgb> pixels_;
 };
 
-// Red and green are the colours of the dots and the line (src/config.h); black is OpenGL's
-// initial clear colour, which the program keeps.
+// Where a drawn scene is probed and what the probes must see, for dots 5 pixels across: the
+// one table of these rules. The browser tests' probe (tests/web/scene.mjs) keeps a copy in its
+// own language, which a test checks against this one (tests/scene_probes.cpp).
+struct ProbeRules {
+    // A 5-pixel point on the pixel corner (x, y) covers a 5 x 5 square placed within one pixel:
+    // always x + [coveredLow, coveredHigh] (and likewise in y), at most x + [reachLow,
+    // reachHigh]. The square ring at [beyondLow, beyondHigh] is beyond every placement.
+    int coveredLow, coveredHigh, reachLow, reachHigh, beyondLow, beyondHigh;
+    // A segment's middle pixel is probed where the square of this half-width around it is out
+    // of every dot's reach; lines may stray, so green must be within lineSlack pixels of it.
+    int middleClearance, lineSlack;
+    // The strip is open: the middle of last-to-first, where that clearance holds and it is at
+    // least this far from every drawn segment, must have no green within lineSlack.
+    double openClearance;
+    // Background: pixel centres at least this far from every segment and, on one axis or the
+    // other, from every dot must be black.
+    double backgroundFromSegment, backgroundFromDot;
+    // Colours: red and green are the dots' and the line's (src/config.h), each channel within
+    // colourSlack of them, so that a driver that dithers passes; black, OpenGL's initial clear
+    // colour, which the program keeps, is every channel below dark.
+    int colourSlack, dark;
+};
+
+inline constexpr ProbeRules probeRules = {-2, 1, -3, 2, -4, 3, 2, 1, 4.0, 3.0, 6.0, 55, 40};
+static_assert(DOT_SIZE == 5.0f, "the probe rules above are for dots 5 pixels across");
+
 bool isRed(Rgb p);
 bool isGreen(Rgb p);
 bool isBlack(Rgb p);
 
+// One place to look at and what it must show. Red, NotRed and Black look at one pixel;
+// Green and NoGreen search the pixels within lineSlack of it.
+struct Probe {
+    enum Kind { Red, NotRed, Green, NoGreen, Black } kind;
+    Point at;
+    Point from, to; // the dot (from), or the segment's ends; unused for Black
+};
+
+// The probes for a scene of these dots joined in order by an open line strip, in a window
+// width x windowHeight of which the top visibleHeight rows are seen: each dot's covered
+// pixels, the ring beyond it, the middle of each segment and of the missing closing one, and
+// the background. Only places that no other dot or segment reaches are probed.
+std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int windowHeight,
+                               int visibleHeight);
+
 // What is wrong with the picture for a scene of these dots joined in order by a line strip,
 // or "" if it shows exactly that: a red dot about 5 pixels across at each point, green along
 // each segment, no segment from the last point back to the first, black everywhere else.
-// Only places that no other dot or segment reaches are probed.
+// One line for each failed probe, except that the first failed background probe ends it.
 std::string sceneProblems(const Image& image, const std::vector<Point>& points);
 
 } // namespace desktop

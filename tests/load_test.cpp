@@ -4,11 +4,13 @@
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
+#include "play.h"
+#include "scene.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace desktop;
-using Lines = std::vector<std::string>;
 
 class Flood : public testing::Test {
   protected:
@@ -20,75 +22,80 @@ class Flood : public testing::Test {
     {
         program.linesUntil("display() called...");
         window = x.programWindow();
-        at = x.geometry(window);
+        player.emplace(x, window);
     }
 
-    // Left clicks number first to first + count - 1, at varying points, with a right click
-    // whenever the store is full (MAX_POINTS); returns the lines they must write.
-    Lines clickFlood(int first, int count)
+    // Queues the event and expects what the model says it writes, after its call line where
+    // the calls are shown.
+    void send(const model::Event& e, const std::string& callLine = "")
     {
-        Lines expected;
+        player->queue(e);
+        if (calls && !callLine.empty()) {
+            expected.expect(callLine, "the call of " + model::describe(e));
+        }
+        expected.play(state, e);
+    }
+
+    // Left clicks number first to first + count - 1, at varying points, each one recorded: a
+    // right click at the same point empties the store whenever the model says it is full.
+    void clickFlood(int first, int count)
+    {
         for (int i = first; i < first + count; i++) {
             int px = (i * 37) % WINDOW_WIDTH, py = (i * 101 + 7) % WINDOW_HEIGHT;
             std::string where = ", " + std::to_string(px) + ", " + std::to_string(py) + ")";
-            x.queueClick(at, px, py);
-            call(expected, "mouse(GLUT_LEFT_BUTTON, GLUT_DOWN" + where);
-            expected.push_back(std::to_string(px) + " " + std::to_string(py) + " -> " +
-                               std::to_string(px) + " " + std::to_string(WINDOW_HEIGHT - py));
-            call(expected, "mouse(GLUT_LEFT_BUTTON, GLUT_UP" + where);
-            if (i % MAX_POINTS == MAX_POINTS - 1) {
-                x.queueButton(3, true);
-                x.queueButton(3, false);
-                call(expected, "mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN" + where);
-                call(expected, "mouse(GLUT_RIGHT_BUTTON, GLUT_UP" + where);
+            send({model::Event::Press, 1, {}, px, py}, "mouse(GLUT_LEFT_BUTTON, GLUT_DOWN" + where);
+            send({model::Event::Release, 1, {}, px, py}, "mouse(GLUT_LEFT_BUTTON, GLUT_UP" + where);
+            if (state.dots().size() == static_cast<size_t>(MAX_POINTS)) {
+                send({model::Event::Press, 3, {}, px, py},
+                     "mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN" + where);
+                send({model::Event::Release, 3, {}, px, py},
+                     "mouse(GLUT_RIGHT_BUTTON, GLUT_UP" + where);
             }
-        }
-        return expected;
-    }
-
-    // A call line, where the program shows them.
-    void call(Lines& expected, const std::string& line) const
-    {
-        if (calls) {
-            expected.push_back(line);
         }
     }
 
     // F12 with the pointer at (0, 0), inside the window whatever its size: its line ends
     // what the flood wrote.
-    void marker(Lines& expected)
+    void marker()
     {
-        x.queuePointer(at, 0, 0);
-        x.queueTap("F12");
+        send({model::Event::Special, 0, "F12", 0, 0}, "special(GLUT_KEY_F12, 0, 0)");
         x.sync();
-        call(expected, "special(GLUT_KEY_F12, 0, 0)");
-        expected.emplace_back("0 0 ");
     }
 
-    // The next n lines other than redraws. Redraws merge as the toolkit sees fit, so they are
-    // not counted; where the calls are shown, each must be its call line and then its own.
-    Lines traced(size_t n)
+    // Reads the trace for the expected lines, stopping at the first that differs; then starts
+    // a new expectation. Redraws merge as the toolkit sees fit, so they are not counted; where
+    // the calls are shown, each must be its call line and then its own.
+    std::string firstDifference()
     {
-        if (!calls) {
-            return program.traced(n);
-        }
-        Lines lines;
-        while (lines.size() < n) {
-            std::string line = program.nextLine();
-            if (line == "display()") {
-                std::string next = program.nextLine();
-                if (next != "display() called...") {
-                    ADD_FAILURE() << "display() was followed by \"" << next << "\" after "
-                                  << lines.size() << " lines";
-                    lines.push_back(next);
+        std::string difference =
+            expected.firstDifference(calls ? callsShown() : model::tracedLines(program));
+        expected = {};
+        return difference;
+    }
+
+    // The next line other than a redraw, where the calls are shown: a redraw must be its call
+    // line, then its own.
+    std::function<std::string()> callsShown()
+    {
+        return [this, lines = size_t(0)]() mutable {
+            for (;;) {
+                std::string line = program.nextLine();
+                if (line == "display()") {
+                    std::string redraw = program.nextLine();
+                    if (redraw != "display() called...") {
+                        ADD_FAILURE() << "display() was followed by \"" << redraw << "\" after "
+                                      << lines << " lines";
+                        lines++;
+                        return redraw;
+                    }
+                } else if (line == "display() called...") {
+                    ADD_FAILURE() << "a redraw without its call after " << lines << " lines";
+                } else {
+                    lines++;
+                    return line;
                 }
-            } else if (line == "display() called...") {
-                ADD_FAILURE() << "a redraw without its call after " << lines.size() << " lines";
-            } else {
-                lines.push_back(line);
             }
-        }
-        return lines;
+        };
     }
 
     bool calls;
@@ -96,7 +103,9 @@ class Flood : public testing::Test {
     Program program;
     XClient x;
     Window window = 0;
-    Geometry at;
+    std::optional<model::Player> player;
+    model::Model state;
+    model::ExpectedTrace expected;
 };
 
 // The floods for the program and for the build that shows its calls: there, every call line
@@ -108,9 +117,10 @@ class Floods : public Flood, public testing::WithParamInterface<bool> {
 
 TEST_P(Floods, TenThousandClicksAreEachTracedOnceInOrder)
 {
-    Lines expected = clickFlood(0, 10000);
-    marker(expected);
-    ASSERT_EQ(traced(expected.size()), expected);
+    clickFlood(0, 10000);
+    marker();
+    std::string difference = firstDifference();
+    ASSERT_TRUE(difference.empty()) << difference;
     EXPECT_TRUE(program.running());
 }
 
@@ -125,18 +135,19 @@ TEST_F(Flood, MemoryStaysFlatFromOneFloodToTheNext)
 #endif
     auto flood = [&] {
         for (int burst = 0; burst < 50; burst++) {
-            Lines expected = clickFlood(burst * 200, 200);
-            marker(expected);
-            ASSERT_EQ(traced(expected.size()), expected);
+            clickFlood(burst * 200, 200);
+            marker();
+            std::string difference = firstDifference();
+            ASSERT_TRUE(difference.empty()) << difference;
         }
     };
     // The first flood grows the event queue and Mesa's caches to what a flood needs.
-    flood();
+    ASSERT_NO_FATAL_FAILURE(flood());
     const long warm = program.residentKiB();
 
     // 60,000 more events: keeping even 20 bytes for each would break the bound.
-    flood();
-    flood();
+    ASSERT_NO_FATAL_FAILURE(flood());
+    ASSERT_NO_FATAL_FAILURE(flood());
     EXPECT_TRUE(program.running());
     EXPECT_LE(program.residentKiB(), warm + 1024)
         << "resident memory after the warm-up flood: " << warm << " KiB";
@@ -146,39 +157,35 @@ TEST_P(Floods, TenThousandArrowKeysWriteTwentyThousandLines)
 {
     const char* keys[] = {"Left", "Up", "Right", "Down"};
     const char* glutNames[] = {"GLUT_KEY_LEFT", "GLUT_KEY_UP", "GLUT_KEY_RIGHT", "GLUT_KEY_DOWN"};
-    const char* names[] = {"left key pressed", "up key pressed", "right key pressed",
-                           "down key pressed"};
-    x.queuePointer(at, 12, 34);
-    Lines expected;
     for (int i = 0; i < 10000; i++) {
-        x.queueTap(keys[i % 4]);
-        call(expected, std::string("special(") + glutNames[i % 4] + ", 12, 34)");
-        expected.emplace_back("12 34 ");
-        expected.emplace_back(names[i % 4]);
+        send({model::Event::Special, 0, keys[i % 4], 12, 34},
+             std::string("special(") + glutNames[i % 4] + ", 12, 34)");
     }
-    marker(expected);
-    ASSERT_EQ(traced(expected.size()), expected);
+    marker();
+    // Two lines a key and the marker's, and a call line before each where the calls are shown.
+    ASSERT_EQ(expected.size(), calls ? 30002u : 20001u);
+    std::string difference = firstDifference();
+    ASSERT_TRUE(difference.empty()) << difference;
     EXPECT_TRUE(program.running());
 }
 
 TEST_F(Flood, AResizeStormEndsAtTheFinalSize)
 {
-    Lines expected;
     for (int i = 0; i < 400; i++) {
-        x.queueResize(window, 1 + (i * 53) % 700, 1 + (i * 29) % 500);
-        expected.emplace_back("reshape() called...");
+        send({model::Event::Resize, 0, {}, 1 + (i * 53) % 700, 1 + (i * 29) % 500});
     }
-    // The last size: 1 + (399 * 53) % 700 by 1 + (399 * 29) % 500.
-    const int width = 148, height = 72;
-    x.queueClick(at, 10, 20);
-    expected.push_back("10 20 -> 10 " + std::to_string(height - 20));
-    marker(expected);
-    ASSERT_EQ(traced(expected.size()), expected);
+    send({model::Event::Press, 1, {}, 10, 20});
+    send({model::Event::Release, 1, {}, 10, 20});
+    marker();
+    std::string difference = firstDifference();
+    ASSERT_TRUE(difference.empty()) << difference;
 
+    // The last size: 1 + (399 * 53) % 700 by 1 + (399 * 29) % 500.
     Geometry g = x.geometry(window);
-    EXPECT_EQ(g.width, width);
-    EXPECT_EQ(g.height, height);
-    waitForScene(x, window, {{10, height - 20}});
+    EXPECT_EQ(g.width, 148);
+    EXPECT_EQ(g.height, 72);
+    EXPECT_EQ(state.height(), 72);
+    waitForScene(x, window, state.dots());
 }
 
 INSTANTIATE_TEST_SUITE_P(Load, Floods, testing::Values(false, true),

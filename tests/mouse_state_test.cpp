@@ -1,7 +1,10 @@
 // The point store as the mouse callback leaves it, in process: the shipped mouse() called
-// directly inside a real freeglut window, the scene state read back.
+// directly inside a real freeglut window, the scene state read back. Every event is also given
+// to the reference model, which must write the same and hold the same points; the examples
+// state the rules themselves.
 #include "callbacks.h"
 #include "inprocess.h"
+#include "model.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +16,51 @@ class MouseState : public testing::Test {
   protected:
     void SetUp() override { inprocess::freshWindow(); }
 
-    std::string press(int button, int x, int y)
+    std::string press(int button, int x, int y) { return event(button, GLUT_DOWN, x, y); }
+
+    // Calls mouse() and returns what it wrote, after checking the program against the model.
+    std::string event(int button, int state, int x, int y)
     {
-        CapturedStdout out;
-        mouse(button, GLUT_DOWN, x, y);
-        return out.text();
+        std::string written;
+        {
+            CapturedStdout out;
+            mouse(button, state, x, y);
+            written = out.text();
+        }
+        // GLUT button N is X button N + 1.
+        model::Event e{state == GLUT_DOWN ? model::Event::Press : model::Event::Release,
+                       static_cast<unsigned int>(button + 1),
+                       {},
+                       x,
+                       y};
+        model::Step step = model.apply(e);
+        std::string predicted;
+        for (const std::string& line : step.lines) {
+            predicted += line + "\n";
+        }
+        std::string why = model::describe(e) + ": " + step.rule;
+        EXPECT_EQ(written, predicted) << "the model's rule: " << why;
+        const auto& dots = model.dots();
+        if (pointCount != static_cast<int>(dots.size())) {
+            ADD_FAILURE() << "pointCount is " << pointCount << ", the model holds " << dots.size()
+                          << "; the model's rule: " << why;
+            return written;
+        }
+        for (int i = 0; i < pointCount; i++) {
+            EXPECT_EQ(pointX[i], dots[i].x) << "slot " << i << "; the model's rule: " << why;
+            EXPECT_EQ(pointY[i], dots[i].y) << "slot " << i << "; the model's rule: " << why;
+        }
+        return written;
     }
+
+    void resize(int width, int height)
+    {
+        CapturedStdout quiet;
+        reshape(width, height);
+        model.apply({model::Event::Resize, 0, {}, width, height});
+    }
+
+    model::Model model;
 };
 
 struct Flip {
@@ -30,10 +72,7 @@ class YFlip : public MouseState, public testing::WithParamInterface<Flip> {};
 TEST_P(YFlip, SubtractsFromTheHeightItself)
 {
     auto [height, y, stored] = GetParam();
-    {
-        CapturedStdout quiet;
-        reshape(300, height);
-    }
+    resize(300, height);
     EXPECT_EQ(press(GLUT_LEFT_BUTTON, 7, y),
               "7 " + std::to_string(y) + " -> 7 " + std::to_string(stored) + "\n");
     ASSERT_EQ(pointCount, 1);
@@ -52,7 +91,7 @@ TEST_F(MouseState, AResetKeepsStaleSlotsThatTheNextClickOverwritesFromSlotZero)
     press(GLUT_LEFT_BUTTON, 10, 20);
     press(GLUT_LEFT_BUTTON, 30, 40);
     EXPECT_EQ(press(GLUT_RIGHT_BUTTON, 50, 60), "");
-    EXPECT_EQ(pointCount, 0);
+    EXPECT_EQ(pointCount, 0) << "a right press forgets every point";
 
     EXPECT_EQ(press(GLUT_LEFT_BUTTON, 70, 80), "70 80 -> 70 220\n");
     EXPECT_EQ(pointCount, 1);
@@ -74,7 +113,8 @@ TEST_F(MouseState, AFullStoreIsLeftAsItIs)
     for (int i = 0; i < MAX_POINTS; i++) {
         press(GLUT_LEFT_BUTTON, 10 * i, 5 * i);
     }
-    EXPECT_EQ(press(GLUT_LEFT_BUTTON, 99, 99), "");
+    EXPECT_EQ(press(GLUT_LEFT_BUTTON, 99, 99), "")
+        << "a left press with MAX_POINTS points stored writes nothing";
     EXPECT_EQ(pointCount, MAX_POINTS);
     for (int i = 0; i < MAX_POINTS; i++) {
         EXPECT_EQ(pointX[i], 10 * i);
@@ -82,22 +122,15 @@ TEST_F(MouseState, AFullStoreIsLeftAsItIs)
     }
 }
 
-// Any sequence of button events keeps the count within 0..MAX_POINTS and matches a plain count.
+// Any sequence of button events leaves the store as the model does, within 0..MAX_POINTS.
 TEST_F(MouseState, RandomButtonEventsKeepTheCountInRange)
 {
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> button(0, 7), state(0, 1), coordinate(0, 299);
-    int expected = 0;
     for (int i = 0; i < 5000; i++) {
         int b = button(random), s = state(random);
-        CapturedStdout out;
-        mouse(b, s, coordinate(random), coordinate(random));
-        if (b == GLUT_LEFT_BUTTON && s == GLUT_DOWN && expected < MAX_POINTS) {
-            expected++;
-        } else if (b == GLUT_RIGHT_BUTTON && s == GLUT_DOWN) {
-            expected = 0;
-        }
-        ASSERT_EQ(pointCount, expected) << "after event " << i;
+        event(b, s, coordinate(random), coordinate(random));
+        ASSERT_FALSE(HasFailure()) << "at event " << i;
         ASSERT_GE(pointCount, 0);
         ASSERT_LE(pointCount, MAX_POINTS);
     }

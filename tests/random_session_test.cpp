@@ -5,11 +5,10 @@
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
-#include "model.h"
+#include "play.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <sstream>
 
 using namespace desktop;
 
@@ -19,44 +18,6 @@ long setting(const char* name, long otherwise)
 {
     const char* value = std::getenv(name);
     return value && *value ? std::strtol(value, nullptr, 10) : otherwise;
-}
-
-// Sends the whole session without waiting, then a marker: F12 with the pointer at (0, 0).
-void play(XClient& x, Window w, const std::vector<model::Event>& session)
-{
-    Geometry at = x.geometry(w);
-    for (const model::Event& e : session) {
-        if (e.kind == model::Event::Resize) {
-            x.queueResize(w, e.x, e.y);
-            continue;
-        }
-        x.queuePointer(at, e.x, e.y);
-        if (e.kind == model::Event::Press || e.kind == model::Event::Release) {
-            x.queueButton(e.button, e.kind == model::Event::Press);
-        } else {
-            x.queueTap(e.key);
-        }
-    }
-    x.queuePointer(at, 0, 0);
-    x.queueTap("F12");
-    x.sync();
-}
-
-std::string firstDifference(const std::vector<std::string>& expected,
-                            const std::vector<std::string>& actual)
-{
-    size_t i = 0;
-    while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) {
-        i++;
-    }
-    std::ostringstream out;
-    out << "first difference at traced line " << i << ":\n";
-    for (size_t k = i >= 3 ? i - 3 : 0;
-         k < std::min(i + 4, std::max(expected.size(), actual.size())); k++) {
-        out << (k == i ? "> " : "  ") << "expected \"" << (k < expected.size() ? expected[k] : "")
-            << "\"  got \"" << (k < actual.size() ? actual[k] : "") << "\"\n";
-    }
-    return out.str();
 }
 
 } // namespace
@@ -73,27 +34,22 @@ TEST(RandomSessions, MatchTheReferenceModel)
                      " (rerun with GLUT_EVENTS_SEED=" + std::to_string(s) + ")");
         std::mt19937 random(static_cast<std::mt19937::result_type>(s));
         auto session = model::randomSession(random, static_cast<int>(length), 1024, 768);
-        model::Model expected;
-        for (const auto& e : session) {
-            expected.apply(e);
-        }
-        std::vector<std::string> lines = expected.lines();
-        lines.emplace_back("0 0 ");
-
         Program program(server().name());
         program.linesUntil("display() called...");
         Window w = x.programWindow();
-        const size_t start = program.trace().size();
-        play(x, w, session);
-        std::vector<std::string> actual;
-        try {
-            actual = program.traced(lines.size());
-        } catch (const std::runtime_error&) {
-            // Fewer lines than the model predicts: compare what did come.
-            actual = withoutRedraws(
-                {program.trace().begin() + static_cast<long>(start), program.trace().end()});
+        model::Player player(x, w);
+
+        // The whole session without waiting, then a marker: F12 with the pointer at (0, 0).
+        model::Model expected;
+        model::ExpectedTrace trace;
+        session.push_back({model::Event::Special, 0, "F12", 0, 0});
+        for (const model::Event& e : session) {
+            player.queue(e);
+            trace.play(expected, e);
         }
-        ASSERT_TRUE(actual == lines) << firstDifference(lines, actual);
+        x.sync();
+        std::string difference = trace.firstDifference(model::tracedLines(program));
+        ASSERT_TRUE(difference.empty()) << difference;
 
         Geometry g = x.geometry(w);
         ASSERT_EQ(g.width, expected.width());

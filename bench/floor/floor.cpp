@@ -1,6 +1,8 @@
 // The floor: the same job as glut-events written directly on Xlib and GLX, with no toolkit.
-// Same settings (src/config.h), visual, trace lines, drawing and event-loop shape (drain every
-// pending event, then redraw once if asked), so that benchmarks show what the toolkit adds.
+// Same settings (src/config.h), visual, drawing and event-loop shape (drain every pending event,
+// then redraw once if asked), and the same lines for reshapes, redraws, clicks and Escape, so
+// that benchmarks show what the toolkit adds. Special keys, which the benchmark never presses,
+// write nothing.
 #include "src/config.h"
 
 #include <GL/glu.h>

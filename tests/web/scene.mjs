@@ -1,16 +1,29 @@
 // Probes of a drawn scene that hold on any conforming OpenGL (here WebGL under the browser's
-// GL emulation): a 5-pixel dot on a pixel corner covers a 5 x 5 square placed within one pixel,
-// so its inner 4 x 4 is always red; lines may stray a pixel, so a segment's middle is searched
-// 3 x 3; the background is probed only far from every dot and segment.
+// GL emulation): each dot's covered pixels and the ring beyond it, the middle of each segment
+// and of the missing closing one, and the background far from everything drawn.
+//
+// The rules are the desktop's (desktop/picture.h and picture.cpp), kept here in JavaScript
+// and checked against them by the scene-probes test, which compares this table, the probes of
+// a set of scenes and what they find with the desktop's. Checked rather than generated: these
+// tests run from the source tree with no build step of their own, and a generated table alone
+// would leave the two probe algorithms free to drift.
 import { settings } from './settings.mjs';
 
-// Red and green are the dots' and the line's colours as the program has them, with a little
-// slack for a driver that dithers; black is OpenGL's initial clear colour, which it keeps.
+export const probeRules = {
+  coveredLow: -2, coveredHigh: 1, reachLow: -3, reachHigh: 2, beyondLow: -4, beyondHigh: 3,
+  middleClearance: 2, lineSlack: 1,
+  openClearance: 4,
+  backgroundFromSegment: 3, backgroundFromDot: 6,
+  colourSlack: 55, dark: 40,
+};
+
+const r = probeRules;
+// Red and green are the dots' and the line's colours as the page was built with them.
 const near = (p, colour) =>
-  [p.r, p.g, p.b].every((value, i) => Math.abs(value - Math.round(colour[i] * 255)) < 55);
-const isRed = (p) => near(p, settings.dotColour);
-const isGreen = (p) => near(p, settings.lineColour);
-const isBlack = (p) => p.r < 40 && p.g < 40 && p.b < 40;
+  [p.r, p.g, p.b].every((value, i) => Math.abs(value - Math.round(colour[i] * 255)) < r.colourSlack);
+export const isRed = (p) => near(p, settings.dotColour);
+export const isGreen = (p) => near(p, settings.lineColour);
+export const isBlack = (p) => p.r < r.dark && p.g < r.dark && p.b < r.dark;
 
 function distanceToSegment(px, py, a, b) {
   const dx = b.x - a.x, dy = b.y - a.y;
@@ -19,54 +32,100 @@ function distanceToSegment(px, py, a, b) {
   return Math.hypot(px - (a.x + t * dx), py - (a.y + t * dy));
 }
 
-// What is wrong with the picture for these points joined in order by an open line strip, or
-// [] if it shows exactly that.
+// The probes for these points joined in order by an open line strip in a width x height
+// picture: [kind, x, y, from.x, from.y, to.x, to.y], kind one of red, notRed, green, noGreen
+// and black; from is the dot, or from and to the segment's ends (zero for black).
+export function sceneProbes(points, width, height) {
+  const contains = (x, y) => x >= 0 && y >= 0 && x < width && y < height;
+  const reachedByDot = (i, j, except) => points.some((p) => p !== except &&
+    i >= p.x + r.reachLow && i <= p.x + r.reachHigh && j >= p.y + r.reachLow && j <= p.y + r.reachHigh);
+  const nearSegment = (x, y, d) => points.slice(1).some((b, k) => distanceToSegment(x, y, points[k], b) < d);
+  // The middle pixel of a to b, if it is seen and clear of every dot's reach; else null.
+  const middle = (a, b) => {
+    const x = Math.floor((a.x + b.x) / 2), y = Math.floor((a.y + b.y) / 2);
+    for (let dj = -r.middleClearance; dj <= r.middleClearance; dj++) {
+      for (let di = -r.middleClearance; di <= r.middleClearance; di++) {
+        if (reachedByDot(x + di, y + dj, null)) {
+          return null;
+        }
+      }
+    }
+    return contains(x, y) ? { x, y } : null;
+  };
+
+  const probes = [];
+  for (const p of points) {
+    for (let j = p.y + r.coveredLow; j <= p.y + r.coveredHigh; j++) {
+      for (let i = p.x + r.coveredLow; i <= p.x + r.coveredHigh; i++) {
+        if (contains(i, j)) {
+          probes.push(['red', i, j, p.x, p.y, p.x, p.y]);
+        }
+      }
+    }
+    for (let j = p.y + r.beyondLow; j <= p.y + r.beyondHigh; j++) {
+      for (let i = p.x + r.beyondLow; i <= p.x + r.beyondHigh; i++) {
+        const ring = i === p.x + r.beyondLow || i === p.x + r.beyondHigh ||
+          j === p.y + r.beyondLow || j === p.y + r.beyondHigh;
+        if (ring && contains(i, j) && !reachedByDot(i, j, p)) {
+          probes.push(['notRed', i, j, p.x, p.y, p.x, p.y]);
+        }
+      }
+    }
+  }
+  for (let k = 1; k < points.length; k++) {
+    const a = points[k - 1], b = points[k], at = middle(a, b);
+    if (at) {
+      probes.push(['green', at.x, at.y, a.x, a.y, b.x, b.y]);
+    }
+  }
+  if (points.length >= 3) {
+    const a = points.at(-1), b = points[0], at = middle(a, b);
+    if (at && !nearSegment((a.x + b.x) / 2, (a.y + b.y) / 2, r.openClearance)) {
+      probes.push(['noGreen', at.x, at.y, a.x, a.y, b.x, b.y]);
+    }
+  }
+  for (let j = 0; j < height; j++) {
+    for (let i = 0; i < width; i++) {
+      const cx = i + 0.5, cy = j + 0.5;
+      const near = nearSegment(cx, cy, r.backgroundFromSegment) || points.some((p) =>
+        Math.abs(cx - p.x) < r.backgroundFromDot && Math.abs(cy - p.y) < r.backgroundFromDot);
+      if (!near) {
+        probes.push(['black', i, j, 0, 0, 0, 0]);
+      }
+    }
+  }
+  return probes;
+}
+
+// What is wrong with the picture (width, height, pixel(x, y) with (0, 0) bottom-left) for
+// these points joined in order by an open line strip, or [] if it shows exactly that. One
+// entry for each failed probe, except that the first failed background probe ends the list.
 export function sceneProblems(picture, points) {
-  const problems = [];
-  const inside = (x, y) => x >= 0 && y >= 0 && x < picture.width && y < picture.height;
-  const nearDot = (x, y, margin) => points.some((p) => Math.abs(x - p.x) < margin && Math.abs(y - p.y) < margin);
-  const nearSegment = (x, y, d) =>
-    points.slice(1).some((b, k) => distanceToSegment(x, y, points[k], b) < d);
-  const greenNear = (x, y) => {
-    for (let j = Math.floor(y) - 1; j <= Math.floor(y) + 1; j++) {
-      for (let i = Math.floor(x) - 1; i <= Math.floor(x) + 1; i++) {
-        if (inside(i, j) && isGreen(picture.pixel(i, j))) {
+  const greenWithinSlack = (x, y) => {
+    for (let j = y - r.lineSlack; j <= y + r.lineSlack; j++) {
+      for (let i = x - r.lineSlack; i <= x + r.lineSlack; i++) {
+        if (i >= 0 && j >= 0 && i < picture.width && j < picture.height && isGreen(picture.pixel(i, j))) {
           return true;
         }
       }
     }
     return false;
   };
-  for (const p of points) {
-    for (let j = p.y - 2; j <= p.y + 1; j++) {
-      for (let i = p.x - 2; i <= p.x + 1; i++) {
-        if (inside(i, j) && !isRed(picture.pixel(i, j))) {
-          problems.push(`no red at (${i}, ${j}) in the dot at (${p.x}, ${p.y})`);
-        }
-      }
-    }
-  }
-  for (let k = 1; k < points.length; k++) {
-    const mx = (points[k - 1].x + points[k].x) / 2, my = (points[k - 1].y + points[k].y) / 2;
-    if (!nearDot(mx, my, 8) && !greenNear(mx, my)) {
-      problems.push(`no green in the middle of segment ${k}`);
-    }
-  }
-  if (points.length >= 3) {
-    const a = points.at(-1), b = points[0];
-    const mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
-    if (!nearDot(mx, my, 8) && !nearSegment(mx, my, 4) && greenNear(mx, my)) {
-      problems.push('green between the last point and the first: the strip must not be closed');
-    }
-  }
-  for (let j = 0; j < picture.height; j++) {
-    for (let i = 0; i < picture.width; i++) {
-      const cx = i + 0.5, cy = j + 0.5;
-      if (!nearDot(cx, cy, 6) && !nearSegment(cx, cy, 3) && !isBlack(picture.pixel(i, j))) {
-        const c = picture.pixel(i, j);
-        problems.push(`background at (${i}, ${j}) is rgb(${c.r}, ${c.g}, ${c.b}), not black`);
-        return problems;
-      }
+  const problems = [];
+  for (const [kind, x, y, fx, fy, tx, ty] of sceneProbes(points, picture.width, picture.height)) {
+    const at = `(${x}, ${y})`, from = `(${fx}, ${fy})`, to = `(${tx}, ${ty})`;
+    if (kind === 'red' && !isRed(picture.pixel(x, y))) {
+      problems.push(`no red at ${at} in the dot at ${from}`);
+    } else if (kind === 'notRed' && isRed(picture.pixel(x, y))) {
+      problems.push(`red at ${at}, beyond the dot at ${from}`);
+    } else if (kind === 'green' && !greenWithinSlack(x, y)) {
+      problems.push(`no green in the middle of the segment ${from} to ${to}`);
+    } else if (kind === 'noGreen' && greenWithinSlack(x, y)) {
+      problems.push(`green in the middle of ${from} to ${to}: the strip must not be closed`);
+    } else if (kind === 'black' && !isBlack(picture.pixel(x, y))) {
+      const c = picture.pixel(x, y);
+      problems.push(`background at ${at} is not black but rgb(${c.r}, ${c.g}, ${c.b})`);
+      return problems;
     }
   }
   return problems;
