@@ -114,12 +114,17 @@ int chrootCase(const std::string& scratch, Pipe& report)
         return 1;
     }
     std::string before = readFile("/proc/self/mountinfo");
-    Pipe inside;
-    Child desk([&] { return enterInChroot(root, inside); });
-    std::string result = inside.receive();
-    std::string after = readFile("/proc/self/mountinfo");
-    if (result == "entered" && after != before) {
-        result = "mounts changed:\nbefore:\n" + before + "after:\n" + after;
+    std::string result;
+    {
+        Pipe inside;
+        Child desk([&] { return enterInChroot(root, inside); });
+        result = inside.receive();
+        std::string after = readFile("/proc/self/mountinfo");
+        if (result == "entered" && after != before) {
+            result = "mounts changed:\nbefore:\n" + before + "after:\n" + after;
+        }
+        // Ended before the report: the test kills this process once it has the report, and
+        // the child, left behind, would hold the test's output open.
     }
     report.send(result);
     return 0;
