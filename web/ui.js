@@ -99,7 +99,7 @@ async function showSource() {
     sourceView.append(heading);
     let callback = null;
     for (const line of files[i].replace(/\n$/, '').split('\n')) {
-      const start = /^void (display|reshape|mouse|keyboard|special)\(/.exec(line);
+      const start = /^void (display|reshape|mouse|keyboard|special)\([^;]*$/.exec(line);
       if (start) {
         callback = document.createElement('span');
         callback.className = 'callback';

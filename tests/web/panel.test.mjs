@@ -107,7 +107,8 @@ test('the source is the program\'s files, and the callback that ran last is lit'
     { timeout: 10000 });
   // The files as they are, each under its name.
   const shown = await page.$eval('#source', (view) => view.textContent);
-  for (const name of ['main.cpp', 'render.cpp', 'mouse.cpp', 'keyboard.cpp']) {
+  for (const name of ['main.cpp', 'render.cpp', 'mouse.cpp', 'keyboard.cpp', 'callbacks.h',
+    'scene.h', 'config.h']) {
     assert.ok(shown.includes(`// src/${name}\n` + readFileSync(new URL(name, src), 'utf8')), name);
   }
   assert.deepEqual(await page.$$eval('#source .callback', (all) => all.map((c) =>
