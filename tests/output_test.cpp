@@ -1,6 +1,7 @@
 // Where the trace goes and how the program ends when things around it go wrong: standard output
 // to a file, to a reader that stops reading, to a full device; the X server dying under it.
 #include "desktop/program.h"
+#include "desktop/scratch.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 
