@@ -15,10 +15,11 @@
 
 namespace desktop {
 
-Program::Program(const std::string& display) : Program(Options{.display = display}) {}
-
 Program::Program(Options options)
 {
+    if (options.executable.empty()) {
+        throw std::invalid_argument("no program named to run");
+    }
     err_ = unlinkedFile();
     Fd stdoutFd;
     if (options.stdoutPath.empty()) {
@@ -39,14 +40,13 @@ Program::Program(Options options)
     }
     env.insert(env.end(), options.env.begin(), options.env.end());
 
-    std::string executable = options.executable.empty() ? GLUT_EVENTS_PROGRAM : options.executable;
     std::vector<std::string> args = options.wrapper;
     // The Windows build runs under Wine, which writes its lines as Windows does: CR LF.
-    windows_ = isWindowsProgram(executable);
+    windows_ = isWindowsProgram(options.executable);
     if (windows_) {
         args.push_back("wine");
     }
-    args.push_back(executable);
+    args.push_back(options.executable);
     args.insert(args.end(), options.args.begin(), options.args.end());
 
     process_ = Process({.argv = args, .env = env, .fds = {{1, stdoutFd.get()}, {2, err_.get()}}});

@@ -11,8 +11,8 @@
 
 namespace desktop {
 
-// Owns one running glut-events process; stops it on destruction if it is still running (see
-// Process).
+// Owns one running glut-events process (or another program run the same way); stops it on
+// destruction if it is still running (see Process).
 class Program {
   public:
     struct Options {
@@ -25,13 +25,12 @@ class Program {
         std::vector<std::string> env = {};
         // Run through this command and its arguments (a wrapper such as valgrind).
         std::vector<std::string> wrapper = {};
-        // Another program to run in its place (a benchmark's baseline, the Windows build,
-        // which runs under Wine); empty: glut-events.
+        // The program to run: a build of glut-events (the Windows one runs under Wine), or
+        // another program run the same way (a benchmark's baseline, the replay tool).
         std::string executable = {};
     };
 
-    // Starts the built program on the given display with no arguments.
-    explicit Program(const std::string& display);
+    // Throws if it cannot be started, or if no executable is named.
     explicit Program(Options options);
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

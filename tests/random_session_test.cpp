@@ -80,7 +80,7 @@ TEST(RandomSessions, MatchTheReferenceModel)
         std::vector<std::string> lines = expected.lines();
         lines.emplace_back("0 0 ");
 
-        Program program(server().name());
+        Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
         program.linesUntil("display() called...");
         Window w = x.programWindow();
         const size_t start = program.trace().size();

@@ -26,7 +26,7 @@ void expectStartupWindow(XClient& x)
 
 TEST(Startup, OpensItsWindowAndTracesReshapeBeforeTheFirstDisplay)
 {
-    Program program(server().name());
+    Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
     EXPECT_EQ(program.nextLine(), "reshape() called...");
     EXPECT_EQ(program.nextLine(), "display() called...");
 
@@ -43,7 +43,7 @@ TEST(Startup, OpensItsWindowAndTracesReshapeBeforeTheFirstDisplay)
 
 TEST(Startup, DisplayOptionChoosesTheServerWithoutADisplayVariable)
 {
-    Program program({.args = {"-display", server().name()}});
+    Program program({.args = {"-display", server().name()}, .executable = GLUT_EVENTS_PROGRAM});
     EXPECT_EQ(program.nextLine(), "reshape() called...");
     EXPECT_EQ(program.nextLine(), "display() called...");
     XClient x(server().name());
@@ -52,7 +52,9 @@ TEST(Startup, DisplayOptionChoosesTheServerWithoutADisplayVariable)
 
 TEST(Startup, SizeAndPositionWinOverAGeometryOption)
 {
-    Program program({.args = {"-geometry", "120x80+10+20"}, .display = server().name()});
+    Program program({.args = {"-geometry", "120x80+10+20"},
+                     .display = server().name(),
+                     .executable = GLUT_EVENTS_PROGRAM});
     EXPECT_EQ(program.nextLine(), "reshape() called...");
     EXPECT_EQ(program.nextLine(), "display() called...");
     XClient x(server().name());
@@ -69,7 +71,9 @@ class NoDisplay : public testing::TestWithParam<Unreachable> {};
 
 TEST_P(NoDisplay, EndsWithTheToolkitsMessageAndWritesNothing)
 {
-    Program program({.args = GetParam().args, .display = GetParam().displayVariable});
+    Program program({.args = GetParam().args,
+                     .display = GetParam().displayVariable,
+                     .executable = GLUT_EVENTS_PROGRAM});
     ExitStatus status = program.wait();
     EXPECT_TRUE(status.exited) << status.describe();
     EXPECT_NE(status.code, 0);
@@ -88,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Startup, ResizingTheWindowReshapesAndRedraws)
 {
-    Program program(server().name());
+    Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...");
     XClient x(server().name());
     Window w = x.programWindow();

@@ -108,7 +108,8 @@ TEST(Valgrind, ASessionHasNoErrorOrLeakInTheProgramsCode)
     Program program({.display = server().name(),
                      .env = {"GALLIUM_DRIVER=llvmpipe"},
                      .wrapper = {"valgrind", "--tool=memcheck", "--leak-check=full",
-                                 "--show-leak-kinds=all", "--xml=yes", "--xml-file=" + xmlPath}});
+                                 "--show-leak-kinds=all", "--xml=yes", "--xml-file=" + xmlPath},
+                     .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...", slow);
     XClient x(server().name());
     Window w = x.programWindow();

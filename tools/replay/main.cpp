@@ -1,9 +1,9 @@
 // glut-events-replay: plays a script of events to glut-events on a private desktop (a bare X
 // server, openbox, GNOME or KDE) or on --display NAME, and prints the program's trace with each
 // event shown, as "# EVENT", above the lines it caused. After every event it waits until the
-// program has answered it. With --calls it plays glut-events-calls, which also shows each call
-// the toolkit makes into the program. A --program ending in .exe (the Windows build) runs under
-// Wine.
+// program has answered it. It plays the glut-events installed beside it or, with --calls, the
+// glut-events-calls there, which also shows each call the toolkit makes into the program;
+// --program names another. A --program ending in .exe (the Windows build) runs under Wine.
 //   glut-events-replay [--desktop bare|openbox|gnome|kde | --display NAME] [--calls]
 //                      [--program PATH] SCRIPT
 #include "desktop/calls.h"
@@ -227,12 +227,18 @@ class Session {
     bool ended_ = false;
 };
 
-std::string besideThisProgram(const std::string& name)
+// The program `name` in this tool's own directory (in the build tree, the one built beside
+// it), or "" if there is none.
+std::string besideThisTool(const std::string& name)
 {
     char self[4096];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : "";
-    return path.substr(0, path.rfind('/') + 1) + name;
+    if (n <= 0) {
+        return "";
+    }
+    std::string path(self, static_cast<size_t>(n));
+    path = path.substr(0, path.rfind('/') + 1) + name;
+    return ::access(path.c_str(), X_OK) == 0 ? path : "";
 }
 
 int usage(const char* self)
@@ -270,7 +276,13 @@ int main(int argc, char** argv)
         return usage(argv[0]);
     }
     if (programPath.empty()) {
-        programPath = besideThisProgram(calls ? "glut-events-calls" : "glut-events");
+        const std::string name = calls ? "glut-events-calls" : "glut-events";
+        programPath = besideThisTool(name);
+        if (programPath.empty()) {
+            std::cerr << "glut-events-replay: no " << name
+                      << " installed beside this tool: name the program with --program PATH\n";
+            return 2;
+        }
     }
 
     std::vector<replay::Command> script;
