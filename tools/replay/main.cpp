@@ -41,10 +41,11 @@ void show(const std::vector<std::string>& lines)
     std::cout.flush();
 }
 
-// The program that drives the window: this one's state between events.
-class Session {
+// Plays the script's events, one at a time, to the program's window and shows what each one
+// caused; between events it keeps where the pointer is and whether the program has ended.
+class Playback {
   public:
-    Session(Program& program, XClient& x, bool managed, bool calls, bool wheel)
+    Playback(Program& program, XClient& x, bool managed, bool calls, bool wheel)
         : program_(program), x_(x), calls_(calls), wheel_(wheel)
     {
         // The first window on a fresh desktop waits for the window manager's first frame,
@@ -325,18 +326,18 @@ int main(int argc, char** argv)
         program.emplace(options);
         XClient x(*options.display, input);
         std::cout << "# start" << std::endl;
-        Session session(*program, x, desk && desk->managed(), calls,
-                        !desk || desk->deliversWheel());
+        Playback playback(*program, x, desk && desk->managed(), calls,
+                          !desk || desk->deliversWheel());
         for (const replay::Command& c : script) {
-            if (session.ended()) {
+            if (playback.ended()) {
                 std::cout << "# the program has ended; the rest of the script is not played"
                           << std::endl;
                 break;
             }
             std::cout << "# " << c.text << std::endl;
-            session.run(c);
+            playback.run(c);
         }
-        if (session.ended()) {
+        if (playback.ended()) {
             desktop::ExitStatus status = program->wait();
             std::cout << "# the program ended with " << status.describe() << std::endl;
             return status.exited && status.code == 0 ? 0 : 1;
