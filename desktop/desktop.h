@@ -4,7 +4,7 @@
 #pragma once
 
 #include "daemon.h"
-#include "fd.h"
+#include "scratch.h"
 #include "xclient.h"
 #include "xvfb.h"
 

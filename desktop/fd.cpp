@@ -1,24 +1,14 @@
-// Timed waits and whole-file reads on plain file descriptors.
+// Timed waits, opens and whole-file reads on plain file descriptors.
 #include "fd.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <stdexcept>
 
 namespace desktop {
-
-milliseconds timeout(milliseconds base)
-{
-    const char* scale = std::getenv("GLUT_EVENTS_TIMEOUT_SCALE");
-    const double factor = scale ? std::atof(scale) : 1.0;
-    return milliseconds(
-        static_cast<long>(static_cast<double>(base.count()) * (factor > 0 ? factor : 1.0)));
-}
 
 int waitEitherReadable(int first, int second, Clock::time_point deadline)
 {
@@ -60,6 +50,15 @@ std::string readFile(const std::string& path)
     return fd ? readAll(fd.get()) : "";
 }
 
+Fd openFile(const std::string& path, int flags)
+{
+    Fd fd(::open(path.c_str(), flags | O_CLOEXEC, 0644));
+    if (!fd) {
+        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    }
+    return fd;
+}
+
 Fd unlinkedFile()
 {
     FILE* file = std::tmpfile();
@@ -69,30 +68,6 @@ Fd unlinkedFile()
     Fd fd(::dup(fileno(file)));
     std::fclose(file);
     return fd;
-}
-
-ScratchDirectory::ScratchDirectory()
-{
-    char name[] = "/tmp/glut-events-XXXXXX";
-    if (!::mkdtemp(name)) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = name;
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ScratchDirectory::file(const std::string& name, const std::string& content) const
-{
-    std::string path = path_ + "/" + name;
-    if (!content.empty()) {
-        std::ofstream(path) << content;
-    }
-    return path;
 }
 
 } // namespace desktop

@@ -1,19 +1,14 @@
-// Small POSIX helpers shared by the desktop driver: an owned file descriptor and timed waits.
+// File descriptors for the desktop driver: an owner that closes them, timed waits until they
+// are readable, and whole-file reads.
 #pragma once
 
-#include <chrono>
+#include "timeout.h"
+
 #include <string>
 #include <unistd.h>
 #include <utility>
 
 namespace desktop {
-
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
-// How long any wait may take before the test fails. Slow builds (sanitizers, valgrind)
-// stretch it with GLUT_EVENTS_TIMEOUT_SCALE.
-milliseconds timeout(milliseconds base = milliseconds(10000));
 
 // Owns one file descriptor; closes it on destruction.
 class Fd {
@@ -54,23 +49,11 @@ int waitEitherReadable(int first, int second, Clock::time_point deadline);
 std::string readAll(int fd);
 // The whole content of the file at `path`, or "" if it cannot be read.
 std::string readFile(const std::string& path);
+// `path` opened with `flags` and close-on-exec (a file it makes has mode 0644); throws if it
+// cannot be opened.
+Fd openFile(const std::string& path, int flags);
 // A new temporary file that has no name, open for reading and writing: what a child writes to
 // it cannot block the child, and it is gone with its last descriptor.
 Fd unlinkedFile();
-
-// Owns a fresh directory under /tmp; removes it, with everything in it, on destruction.
-class ScratchDirectory {
-  public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    const std::string& path() const { return path_; }
-    // The path of a file in the directory, written with `content` unless that is empty.
-    std::string file(const std::string& name, const std::string& content = "") const;
-
-  private:
-    std::string path_;
-};
 
 } // namespace desktop

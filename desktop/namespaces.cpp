@@ -32,10 +32,15 @@ namespace {
 [[noreturn]] void beInit()
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // It must not hold the test's output open: whoever reads that waits for its end.
+    // It must not hold the test's output open: whoever reads that waits for its end. A chroot
+    // may have no /dev/null: the descriptors are then closed.
     int null = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; fd++) {
-        ::dup2(null, fd);
+        if (null >= 0) {
+            ::dup2(null, fd);
+        } else {
+            ::close(fd);
+        }
     }
     sigset_t all;
     sigfillset(&all);

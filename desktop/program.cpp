@@ -2,97 +2,54 @@
 // an unlinked temporary file, so that neither stream can ever block the child.
 #include "program.h"
 
-#include "daemon.h"
 #include "wine.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 
 namespace desktop {
 
-std::string ExitStatus::describe() const
-{
-    if (exited) {
-        return "exit status " + std::to_string(code);
-    }
-    return std::string("killed by signal ") + std::to_string(signal) + " (" + strsignal(signal) +
-           ")";
-}
-
-Program::Program(const std::string& display) : Program(Options{.display = display}) {}
-
 Program::Program(Options options)
 {
+    if (options.executable.empty()) {
+        throw std::invalid_argument("no program named to run");
+    }
     err_ = unlinkedFile();
-
-    int fds[2] = {-1, -1};
+    Fd stdoutFd;
     if (options.stdoutPath.empty()) {
+        int fds[2] = {-1, -1};
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
         }
         out_ = Fd(fds[0]);
-    }
-    Fd writeEnd(fds[1]);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (options.stdoutPath.empty()) {
-        posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
+        stdoutFd = Fd(fds[1]);
     } else {
-        posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        stdoutFd = openFile(options.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC);
     }
-    posix_spawn_file_actions_adddup2(&actions, err_.get(), 2);
 
     // DISPLAY is the option's alone: with none, the child has none.
-    std::vector<std::string> changes = {"DISPLAY="};
+    std::vector<std::string> env = {"DISPLAY="};
     if (options.display) {
-        changes.push_back("DISPLAY=" + *options.display);
+        env.push_back("DISPLAY=" + *options.display);
     }
-    changes.insert(changes.end(), options.env.begin(), options.env.end());
-    std::vector<std::string> env = environmentWith(changes);
+    env.insert(env.end(), options.env.begin(), options.env.end());
 
-    std::string executable = options.executable.empty() ? GLUT_EVENTS_PROGRAM : options.executable;
     std::vector<std::string> args = options.wrapper;
     // The Windows build runs under Wine, which writes its lines as Windows does: CR LF.
-    windows_ = isWindowsProgram(executable);
+    windows_ = isWindowsProgram(options.executable);
     if (windows_) {
         args.push_back("wine");
     }
-    args.push_back(executable);
+    args.push_back(options.executable);
     args.insert(args.end(), options.args.begin(), options.args.end());
 
-    auto argv = execArray(args);
-    auto envp = execArray(env);
-    int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + strerror(rc));
-    }
-    pidfd_ = Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
-    if (!pidfd_) {
-        throw std::runtime_error("pidfd_open failed");
-    }
-}
-
-Program::~Program()
-{
-    if (!status_ && pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
+    process_ = Process({.argv = args, .env = env, .fds = {{1, stdoutFd.get()}, {2, err_.get()}}});
 }
 
 bool Program::fill(Clock::time_point deadline)
@@ -199,18 +156,18 @@ long statusField(pid_t pid, const std::string& name)
 
 long Program::residentKiB() const
 {
-    return statusField(pid_, "VmRSS");
+    return statusField(process_.pid(), "VmRSS");
 }
 
 long Program::peakResidentKiB() const
 {
-    return statusField(pid_, "VmHWM");
+    return statusField(process_.pid(), "VmHWM");
 }
 
 std::chrono::microseconds Program::cpuTime() const
 {
     // Fields 14 and 15 of /proc/PID/stat, after the parenthesised command name.
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::ifstream in("/proc/" + std::to_string(process_.pid()) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream rest(stat.substr(stat.rfind(')') + 2));
     std::string field;
@@ -225,7 +182,7 @@ std::chrono::microseconds Program::cpuTime() const
 bool Program::blockedWritingStdout() const
 {
     // The system call it sleeps in, with its arguments: write is 1 on x86-64, fd 1 is 0x1.
-    std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+    std::ifstream syscall("/proc/" + std::to_string(process_.pid()) + "/syscall");
     std::string number, fd;
     syscall >> number >> fd;
     return number == std::to_string(SYS_write) && fd == "0x1";
@@ -239,36 +196,18 @@ bool Program::atEnd(milliseconds wait)
     return eof_ && pending_.empty();
 }
 
-bool Program::reap()
-{
-    int raw = 0;
-    if (status_ || ::waitpid(pid_, &raw, WNOHANG) != pid_) {
-        return status_.has_value();
-    }
-    ExitStatus s;
-    s.exited = WIFEXITED(raw);
-    s.code = s.exited ? WEXITSTATUS(raw) : 0;
-    s.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
-    status_ = s;
-    return true;
-}
-
 ExitStatus Program::wait(milliseconds wait)
 {
-    // A pidfd becomes readable when the process ends.
-    auto deadline = Clock::now() + wait;
-    while (!reap()) {
-        if (!waitReadable(pidfd_.get(), deadline)) {
-            throw std::runtime_error("the program did not end in time\ntrace so far:\n" +
-                                     traceText());
-        }
+    std::optional<ExitStatus> status = process_.wait(wait);
+    if (!status) {
+        throw std::runtime_error("the program did not end in time\ntrace so far:\n" + traceText());
     }
-    return *status_;
+    return *status;
 }
 
 bool Program::running()
 {
-    return !reap();
+    return process_.running();
 }
 
 std::string Program::errors() const

@@ -2,23 +2,17 @@
 #pragma once
 
 #include "fd.h"
+#include "process.h"
+#include "timeout.h"
 
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace desktop {
 
-// How a child process ended.
-struct ExitStatus {
-    bool exited = false; // true: code is valid; false: killed by signal
-    int code = 0;
-    int signal = 0;
-    std::string describe() const;
-};
-
-// Owns one running glut-events process; kills it on destruction if it is still running.
+// Owns one running glut-events process (or another program run the same way); stops it on
+// destruction if it is still running (see Process).
 class Program {
   public:
     struct Options {
@@ -31,15 +25,13 @@ class Program {
         std::vector<std::string> env = {};
         // Run through this command and its arguments (a wrapper such as valgrind).
         std::vector<std::string> wrapper = {};
-        // Another program to run in its place (a benchmark's baseline, the Windows build,
-        // which runs under Wine); empty: glut-events.
+        // The program to run: a build of glut-events (the Windows one runs under Wine), or
+        // another program run the same way (a benchmark's baseline, the replay tool).
         std::string executable = {};
     };
 
-    // Starts the built program on the given display with no arguments.
-    explicit Program(const std::string& display);
+    // Throws if it cannot be started, or if no executable is named.
     explicit Program(Options options);
-    ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
@@ -75,17 +67,14 @@ class Program {
     bool fill(Clock::time_point deadline);
     // nextLine() by a deadline; a failure names `context`.
     std::string nextLineBy(Clock::time_point deadline, const std::string& context);
-    bool reap();
 
-    pid_t pid_ = -1;
-    std::optional<ExitStatus> status_;
-    Fd pidfd_;
     Fd out_;
     Fd err_;
     std::string pending_;
     bool eof_ = false;
     bool windows_ = false;
     std::vector<std::string> trace_;
+    Process process_;
 };
 
 // Lines other than "display() called...": what is left of a trace once redraws are set aside.

@@ -3,6 +3,7 @@
 
 #include "calls.h"
 #include "program.h"
+#include "scratch.h"
 
 #include <algorithm>
 #include <fstream>

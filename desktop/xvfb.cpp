@@ -2,15 +2,11 @@
 // one only when it is ready to accept clients: parallel test processes never collide.
 #include "xvfb.h"
 
-#include "daemon.h"
 #include "fd.h"
 
-#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace desktop {
@@ -26,13 +22,6 @@ Xvfb::Xvfb(bool inPrivateNamespaces)
     // Its messages are kept, to be shown only if it fails to start.
     Fd log = unlinkedFile();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The child gets the write end as fd 3, without close-on-exec.
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 3);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, log.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, log.get(), 2);
     std::vector<std::string> args = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
                                      "1024x768x24", "-nolisten",  "tcp", "-noreset"};
     if (inPrivateNamespaces) {
@@ -42,13 +31,13 @@ Xvfb::Xvfb(bool inPrivateNamespaces)
         // behind: clients connect through its abstract socket, which goes with it.
         args.insert(args.end(), {"-nolisten", "unix"});
     }
-    // The server is not ours to instrument: a sanitizer run's preloads stay out of it.
-    std::vector<std::string> vars = environmentWith({"LD_PRELOAD="});
-    auto argv = execArray(args), env = execArray(vars);
-    int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        throw std::runtime_error("cannot start Xvfb (is the xvfb package installed?)");
+    try {
+        // The server is not ours to instrument: a sanitizer run's preloads stay out of it.
+        process_ = Process({.argv = args,
+                            .env = {"LD_PRELOAD="},
+                            .fds = {{1, log.get()}, {2, log.get()}, {3, writeEnd.get()}}});
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string(e.what()) + " (is the xvfb package installed?)");
     }
     writeEnd.reset();
 
@@ -74,19 +63,7 @@ Xvfb::Xvfb(bool inPrivateNamespaces)
 
 void Xvfb::kill()
 {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-}
-
-Xvfb::~Xvfb()
-{
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
+    process_.kill();
 }
 
 Xvfb& server()

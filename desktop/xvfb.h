@@ -1,19 +1,19 @@
 // A private X server for one test process: Xvfb on a display number it picks itself.
 #pragma once
 
+#include "process.h"
+
 #include <string>
-#include <sys/types.h>
 
 namespace desktop {
 
-// Owns a running Xvfb; stops it on destruction.
+// Owns a running Xvfb; stops it on destruction (see Process).
 class Xvfb {
   public:
     // In private namespaces (see namespaces.h) its socket is private already, and it takes no
     // lock file in the shared /tmp: one there would hold a process id that means nothing to
     // other namespaces. Elsewhere it makes no socket file in /tmp at all.
     explicit Xvfb(bool inPrivateNamespaces = false);
-    ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
@@ -23,7 +23,7 @@ class Xvfb {
     void kill();
 
   private:
-    pid_t pid_ = -1;
+    Process process_;
     std::string name_;
 };
 

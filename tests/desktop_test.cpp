@@ -77,7 +77,9 @@ class DesktopSession : public testing::TestWithParam<DesktopCase> {
     // Starts the program and reads its first two lines.
     Lines start()
     {
-        Program::Options options{.display = desktop.display(), .env = desktop.programEnvironment()};
+        Program::Options options{.display = desktop.display(),
+                                 .env = desktop.programEnvironment(),
+                                 .executable = GLUT_EVENTS_PROGRAM};
         if (wine) {
             options.executable = GLUT_EVENTS_WINDOWS_PROGRAM;
             Lines more = wine->environment();

@@ -16,8 +16,9 @@ class Flood : public testing::Test {
   protected:
     // `calls`: the build that shows each call before the lines it writes.
     explicit Flood(bool calls = false)
-        : calls(calls), program(Program::Options{.display = server().name(),
-                                                 .executable = calls ? GLUT_EVENTS_CALLS : ""}),
+        : calls(calls),
+          program(Program::Options{.display = server().name(),
+                                   .executable = calls ? GLUT_EVENTS_CALLS : GLUT_EVENTS_PROGRAM}),
           x(server().name())
     {
         program.linesUntil("display() called...");

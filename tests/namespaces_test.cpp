@@ -4,6 +4,7 @@
 // under systemd.
 #include "desktop/fd.h"
 #include "desktop/namespaces.h"
+#include "desktop/scratch.h"
 
 #include <cerrno>
 #include <csignal>

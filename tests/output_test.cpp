@@ -2,6 +2,7 @@
 // to a file, to a reader that stops reading, to a full device; the X server dying under it.
 #include "config.h"
 #include "desktop/program.h"
+#include "desktop/scratch.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 
@@ -49,7 +50,8 @@ TEST(Output, ToARegularFileEveryLineArrivesInOrder)
 {
     ScratchDirectory dir;
     const std::string trace = dir.file("trace.txt");
-    Program program({.display = server().name(), .stdoutPath = trace});
+    Program program(
+        {.display = server().name(), .stdoutPath = trace, .executable = GLUT_EVENTS_PROGRAM});
     XClient x(server().name());
     clicksArrowEscape(x, x.waitForWindow(WINDOW_TITLE));
 
@@ -63,7 +65,7 @@ TEST(Output, ToARegularFileEveryLineArrivesInOrder)
 
 TEST(Output, AReaderThatStopsReadingLosesNothing)
 {
-    Program program(server().name());
+    Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...");
     XClient x(server().name());
     Window w = x.programWindow();
@@ -98,7 +100,8 @@ TEST(Output, AReaderThatStopsReadingLosesNothing)
 
 TEST(Output, OnAFullDeviceTheProgramKeepsAnsweringAndEscapeStillEndsIt)
 {
-    Program program({.display = server().name(), .stdoutPath = "/dev/full"});
+    Program program(
+        {.display = server().name(), .stdoutPath = "/dev/full", .executable = GLUT_EVENTS_PROGRAM});
     XClient x(server().name());
     Window w = x.waitForWindow(WINDOW_TITLE);
     for (Point p : {Point{30, 40}, Point{150, 250}, Point{270, 40}}) {
@@ -115,7 +118,7 @@ TEST(Output, OnAFullDeviceTheProgramKeepsAnsweringAndEscapeStillEndsIt)
 TEST(ServerLoss, EndsTheProgramWithAFailureStatusAndNoHang)
 {
     Xvfb own;
-    Program program(own.name());
+    Program program({.display = own.name(), .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...");
     own.kill();
     ExitStatus status = program.wait(timeout(std::chrono::milliseconds(5000)));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The .deb, installed into a scratch root: its dependencies are computed, it holds the program,
-# the program that shows its calls, the replay tool and the man pages, and the installed tool
-# runs the installed programs.
+# the program that shows its calls, the replay tool and the man pages, none of them names the
+# build or source tree, and the installed tool runs the installed programs.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 source=$2
@@ -20,6 +20,14 @@ dpkg -x "$deb" "$work/root"
 for file in usr/bin/glut-events usr/bin/glut-events-calls usr/bin/glut-events-replay usr/share/man/man1/glut-events.1 \
             usr/share/man/man1/glut-events-replay.1; do
     [ -f "$work/root/$file" ] || { echo "the package has no $file"; exit 1; }
+done
+
+# What is installed runs wherever it is put: no path of this build is compiled into it.
+for program in "$work"/root/usr/bin/*; do
+    if strings "$program" | grep -F -e "$build" -e "$source"; then
+        echo "$program names the build or source directory"
+        exit 1
+    fi
 done
 
 cat >"$work/script.txt" <<'SCRIPT'
@@ -44,3 +52,12 @@ TRACE
 "$work/root/usr/bin/glut-events-replay" --calls "$work/script.txt" | grep -v '^display() called' >"$work/calls"
 cat "$work/calls"
 grep -qx 'mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 10, 20)' "$work/calls" || { echo "no calls from the installed glut-events-calls"; exit 1; }
+
+# Alone, without the program beside it, the tool says how to name it.
+mkdir "$work/alone"
+cp "$work/root/usr/bin/glut-events-replay" "$work/alone/"
+status=0
+"$work/alone/glut-events-replay" "$work/script.txt" 2>"$work/alone.log" || status=$?
+cat "$work/alone.log"
+[ "$status" = 2 ] && grep -q -- '--program' "$work/alone.log" ||
+    { echo "alone, the tool ended with status $status"; exit 1; }

@@ -34,7 +34,7 @@ TEST(RandomSessions, MatchTheReferenceModel)
                      " (rerun with GLUT_EVENTS_SEED=" + std::to_string(s) + ")");
         std::mt19937 random(static_cast<std::mt19937::result_type>(s));
         auto session = model::randomSession(random, static_cast<int>(length), 1024, 768);
-        Program program(server().name());
+        Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
         program.linesUntil("display() called...");
         Window w = x.programWindow();
         model::Player player(x, w);

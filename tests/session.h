@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 // a later pass, and the next redraw is that event's own. Button events always ask for one.
 class Session : public testing::Test {
   protected:
-    Session() : Session({.display = desktop::server().name()}) {}
+    Session() : Session({.display = desktop::server().name(), .executable = GLUT_EVENTS_PROGRAM}) {}
     // Another build of the program, such as the one that shows its calls.
     explicit Session(desktop::Program::Options options)
         : program(std::move(options)), x(desktop::server().name())

@@ -27,7 +27,7 @@ void expectStartupWindow(XClient& x)
 
 TEST(Startup, OpensItsWindowAndTracesReshapeBeforeTheFirstDisplay)
 {
-    Program program(server().name());
+    Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
     EXPECT_EQ(program.nextLine(), "reshape() called...");
     EXPECT_EQ(program.nextLine(), "display() called...");
 
@@ -44,7 +44,7 @@ TEST(Startup, OpensItsWindowAndTracesReshapeBeforeTheFirstDisplay)
 
 TEST(Startup, DisplayOptionChoosesTheServerWithoutADisplayVariable)
 {
-    Program program({.args = {"-display", server().name()}});
+    Program program({.args = {"-display", server().name()}, .executable = GLUT_EVENTS_PROGRAM});
     EXPECT_EQ(program.nextLine(), "reshape() called...");
     EXPECT_EQ(program.nextLine(), "display() called...");
     XClient x(server().name());
@@ -53,7 +53,9 @@ TEST(Startup, DisplayOptionChoosesTheServerWithoutADisplayVariable)
 
 TEST(Startup, SizeAndPositionWinOverAGeometryOption)
 {
-    Program program({.args = {"-geometry", "120x80+10+20"}, .display = server().name()});
+    Program program({.args = {"-geometry", "120x80+10+20"},
+                     .display = server().name(),
+                     .executable = GLUT_EVENTS_PROGRAM});
     EXPECT_EQ(program.nextLine(), "reshape() called...");
     EXPECT_EQ(program.nextLine(), "display() called...");
     XClient x(server().name());
@@ -70,7 +72,9 @@ class NoDisplay : public testing::TestWithParam<Unreachable> {};
 
 TEST_P(NoDisplay, EndsWithTheToolkitsMessageAndWritesNothing)
 {
-    Program program({.args = GetParam().args, .display = GetParam().displayVariable});
+    Program program({.args = GetParam().args,
+                     .display = GetParam().displayVariable,
+                     .executable = GLUT_EVENTS_PROGRAM});
     ExitStatus status = program.wait();
     EXPECT_TRUE(status.exited) << status.describe();
     EXPECT_NE(status.code, 0);
@@ -89,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Startup, ResizingTheWindowReshapesAndRedraws)
 {
-    Program program(server().name());
+    Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...");
     XClient x(server().name());
     Window w = x.programWindow();

@@ -4,6 +4,7 @@
 // allocated. It runs on Mesa's llvmpipe, the driver learners get: softpipe, which spares
 // valgrind llvmpipe's JIT, dies in Mesa's own cleanup at exit from Mesa 25 on (a double free).
 #include "desktop/program.h"
+#include "desktop/scratch.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 
@@ -107,7 +108,8 @@ TEST(Valgrind, ASessionHasNoErrorOrLeakInTheProgramsCode)
     Program program({.display = server().name(),
                      .env = {"GALLIUM_DRIVER=llvmpipe"},
                      .wrapper = {"valgrind", "--tool=memcheck", "--leak-check=full",
-                                 "--show-leak-kinds=all", "--xml=yes", "--xml-file=" + xmlPath}});
+                                 "--show-leak-kinds=all", "--xml=yes", "--xml-file=" + xmlPath},
+                     .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...", slow);
     XClient x(server().name());
     Window w = x.programWindow();

@@ -50,7 +50,7 @@ TEST(XClient, AWindowThatIsGoneIsTheCallersErrorAndTheConnectionCarriesOn)
     EXPECT_EQ(x.title(gone), "");
     // Errors no one asks about are dropped, and later requests are answered as before.
     x.resize(gone, 10, 10);
-    Program program(server().name());
+    Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...");
     Window w = x.programWindow();
     EXPECT_EQ(x.title(w), "GLUT mouse and keyboard events!");

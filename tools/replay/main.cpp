@@ -1,9 +1,9 @@
 // glut-events-replay: plays a script of events to glut-events on a private desktop (a bare X
 // server, openbox, GNOME or KDE) or on --display NAME, and prints the program's trace with each
 // event shown, as "# EVENT", above the lines it caused. After every event it waits until the
-// program has answered it. With --calls it plays glut-events-calls, which also shows each call
-// the toolkit makes into the program. A --program ending in .exe (the Windows build) runs under
-// Wine.
+// program has answered it. It plays the glut-events installed beside it or, with --calls, the
+// glut-events-calls there, which also shows each call the toolkit makes into the program;
+// --program names another. A --program ending in .exe (the Windows build) runs under Wine.
 //   glut-events-replay [--desktop bare|openbox|gnome|kde | --display NAME] [--calls]
 //                      [--program PATH] SCRIPT
 #include "desktop/calls.h"
@@ -41,10 +41,11 @@ void show(const std::vector<std::string>& lines)
     std::cout.flush();
 }
 
-// The program that drives the window: this one's state between events.
-class Session {
+// Plays the script's events, one at a time, to the program's window and shows what each one
+// caused; between events it keeps where the pointer is and whether the program has ended.
+class Playback {
   public:
-    Session(Program& program, XClient& x, bool managed, bool calls, bool wheel)
+    Playback(Program& program, XClient& x, bool managed, bool calls, bool wheel)
         : program_(program), x_(x), calls_(calls), wheel_(wheel)
     {
         // The first window on a fresh desktop waits for the window manager's first frame,
@@ -227,12 +228,18 @@ class Session {
     bool ended_ = false;
 };
 
-std::string besideThisProgram(const std::string& name)
+// The program `name` in this tool's own directory (in the build tree, the one built beside
+// it), or "" if there is none.
+std::string besideThisTool(const std::string& name)
 {
     char self[4096];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : "";
-    return path.substr(0, path.rfind('/') + 1) + name;
+    if (n <= 0) {
+        return "";
+    }
+    std::string path(self, static_cast<size_t>(n));
+    path = path.substr(0, path.rfind('/') + 1) + name;
+    return ::access(path.c_str(), X_OK) == 0 ? path : "";
 }
 
 int usage(const char* self)
@@ -270,7 +277,13 @@ int main(int argc, char** argv)
         return usage(argv[0]);
     }
     if (programPath.empty()) {
-        programPath = besideThisProgram(calls ? "glut-events-calls" : "glut-events");
+        const std::string name = calls ? "glut-events-calls" : "glut-events";
+        programPath = besideThisTool(name);
+        if (programPath.empty()) {
+            std::cerr << "glut-events-replay: no " << name
+                      << " installed beside this tool: name the program with --program PATH\n";
+            return 2;
+        }
     }
 
     std::vector<replay::Command> script;
@@ -313,18 +326,18 @@ int main(int argc, char** argv)
         program.emplace(options);
         XClient x(*options.display, input);
         std::cout << "# start" << std::endl;
-        Session session(*program, x, desk && desk->managed(), calls,
-                        !desk || desk->deliversWheel());
+        Playback playback(*program, x, desk && desk->managed(), calls,
+                          !desk || desk->deliversWheel());
         for (const replay::Command& c : script) {
-            if (session.ended()) {
+            if (playback.ended()) {
                 std::cout << "# the program has ended; the rest of the script is not played"
                           << std::endl;
                 break;
             }
             std::cout << "# " << c.text << std::endl;
-            session.run(c);
+            playback.run(c);
         }
-        if (session.ended()) {
+        if (playback.ended()) {
             desktop::ExitStatus status = program->wait();
             std::cout << "# the program ended with " << status.describe() << std::endl;
             return status.exited && status.code == 0 ? 0 : 1;

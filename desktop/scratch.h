@@ -1,0 +1,23 @@
+// Scratch directories: every file that a test or tool makes lives in one, and goes with it.
+#pragma once
+
+#include <string>
+
+namespace desktop {
+
+// Owns a fresh directory under /tmp; removes it, with everything in it, on destruction.
+class ScratchDirectory {
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
+    // The path of a file in the directory, written with `content` unless that is empty.
+    std::string file(const std::string& name, const std::string& content = "") const;
+
+  private:
+    std::string path_;
+};
+
+} // namespace desktop

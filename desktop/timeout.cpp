@@ -1,0 +1,16 @@
+// Wait limits, stretched for slow builds.
+#include "timeout.h"
+
+#include <cstdlib>
+
+namespace desktop {
+
+milliseconds timeout(milliseconds base)
+{
+    const char* scale = std::getenv("GLUT_EVENTS_TIMEOUT_SCALE");
+    const double factor = scale ? std::atof(scale) : 1.0;
+    return milliseconds(
+        static_cast<long>(static_cast<double>(base.count()) * (factor > 0 ? factor : 1.0)));
+}
+
+} // namespace desktop
