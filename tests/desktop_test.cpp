@@ -227,12 +227,13 @@ TEST_P(DesktopSession, AWholeSessionOfRealInput)
     {
         SCOPED_TRACE("five left clicks, then a sixth");
         for (size_t i = 0; i < cases::fiveClicks.size(); i++) {
-            EXPECT_EQ(press(cases::fiveClicks[i].x, cases::fiveClicks[i].y),
+            ASSERT_EQ(press(cases::fiveClicks[i].x, cases::fiveClicks[i].y),
                       Lines{cases::fiveClickLines[i]});
             EXPECT_EQ(release(), Lines{});
         }
         waitForScene(*x, window, cases::fiveDrawn);
-        EXPECT_EQ(press(150, 40), Lines{});
+        // The rest of the session expects these five points alone.
+        ASSERT_EQ(press(150, 40), Lines{});
         EXPECT_EQ(release(), Lines{});
         waitForScene(*x, window, cases::fiveDrawn);
     }

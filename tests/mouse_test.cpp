@@ -36,9 +36,10 @@ TEST_F(Mouse, TheSixthLeftClickIsNotRecordedButStillRedraws)
     for (Point p : fiveClicks) {
         click(p.x, p.y);
     }
-    EXPECT_EQ(click(150, 40), Lines{});
-    EXPECT_EQ(click(60, 200), Lines{});
-    EXPECT_EQ(tracedBeforeMarker(), Lines{});
+    // Stops at a recorded click: the picture would then never be the one waited for below.
+    ASSERT_EQ(click(150, 40), Lines{});
+    ASSERT_EQ(click(60, 200), Lines{});
+    ASSERT_EQ(tracedBeforeMarker(), Lines{});
     waitForScene(x, window, fiveDrawn);
 }
 

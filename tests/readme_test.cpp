@@ -114,7 +114,18 @@ std::string differences(const Lines& readme, const Lines& measured)
             own.erase(std::remove(own.begin(), own.end(), "display() called..."), own.end());
             return own;
         };
-        if (want[i].command != got[i].command || ownLines(want[i]) != ownLines(got[i]) ||
+        auto quoted = [](const Lines& lines) {
+            std::string text;
+            for (const std::string& line : lines) {
+                text += (text.empty() ? "\"" : " \"") + line + "\"";
+            }
+            return text.empty() ? std::string("nothing") : text;
+        };
+        if (want[i].command == got[i].command && ownLines(want[i]) != ownLines(got[i])) {
+            return "event \"" + want[i].command + "\": the README shows the program writing " +
+                   quoted(ownLines(want[i])) + ", the run gave " + quoted(ownLines(got[i]));
+        }
+        if (want[i].command != got[i].command ||
             timingFree(summary(want[i])) != timingFree(summary(got[i]))) {
             return "event \"" + want[i].command + "\": the README shows \"" + summary(want[i]) +
                    "\", the run gave \"" + summary(got[i]) + "\"";
