@@ -4,6 +4,7 @@
 #include "xclient.h"
 
 #include "fd.h"
+#include "remote_desktop.h"
 #include "x11.h"
 
 #include <GL/glx.h>
@@ -30,7 +31,7 @@ int recordError(Display*, XErrorEvent* e)
 } // namespace
 
 XClient::XClient(const std::string& display, const InputRoute& input)
-    : inputX_(input.x), inputY_(input.y)
+    : inputX_(input.x), inputY_(input.y), compositor_(input.compositor)
 {
     dpy_ = XOpenDisplay(display.c_str());
     if (!dpy_) {
@@ -38,6 +39,9 @@ XClient::XClient(const std::string& display, const InputRoute& input)
     }
     XSetErrorHandler(recordError);
     input_ = dpy_;
+    if (compositor_) {
+        return;
+    }
     if (!input.display.empty() && input.display != display) {
         input_ = XOpenDisplay(input.display.c_str());
         if (!input_) {
@@ -61,6 +65,9 @@ XClient::~XClient()
 
 void XClient::sync()
 {
+    if (compositor_) {
+        compositor_->sync();
+    }
     if (input_ != dpy_) {
         XSync(input_, False);
     }
@@ -69,6 +76,9 @@ void XClient::sync()
 
 void XClient::flush()
 {
+    if (compositor_) {
+        compositor_->flush();
+    }
     if (input_ != dpy_) {
         XFlush(input_);
     }
@@ -265,12 +275,20 @@ Image XClient::capture(Window w)
 
 void XClient::queuePointer(const Geometry& at, int x, int y)
 {
+    if (compositor_) {
+        compositor_->movePointer(at.x + x, at.y + y);
+        return;
+    }
     XTestFakeMotionEvent(input_, DefaultScreen(input_), inputX_ + at.x + x, inputY_ + at.y + y,
                          CurrentTime);
 }
 
 void XClient::queueButton(unsigned int number, bool down)
 {
+    if (compositor_) {
+        compositor_->button(number, down);
+        return;
+    }
     XTestFakeButtonEvent(input_, number, down ? True : False, CurrentTime);
 }
 
@@ -286,6 +304,10 @@ unsigned char XClient::keycode(const std::string& name)
 
 void XClient::queueKey(const std::string& name, bool down)
 {
+    if (compositor_) {
+        compositor_->key(keycode(name), down);
+        return;
+    }
     XTestFakeKeyEvent(input_, keycode(name), down ? True : False, CurrentTime);
 }
 
@@ -299,7 +321,7 @@ void XClient::movePointer(Window w, int x, int y)
     Geometry g = geometry(w);
     queuePointer(g, x, y);
     sync();
-    if (input_ == dpy_) {
+    if (input_ == dpy_ && !compositor_) {
         return;
     }
     // Through a compositor, the pointer reaches the program's server later, and only once the

@@ -26,12 +26,16 @@ struct VisualFacts {
     bool glxDoubleBuffered = false;
 };
 
+class RemoteDesktop;
+
 // Where XTest input goes to reach the program's display: the same server (an empty display),
 // or the outer X server that a nested compositor reads its input from. (x, y) is where the
-// program display's origin lies on that server's screen.
+// program display's origin lies on that server's screen. Where `compositor` is set, input
+// goes through that compositor's remote desktop session instead, and XTest is not used.
 struct InputRoute {
     std::string display = {};
     int x = 0, y = 0;
+    RemoteDesktop* compositor = nullptr;
 };
 
 // Owns one connection to the program's X server, and one to the server its input goes to
@@ -105,6 +109,7 @@ class XClient {
     // Where XTest input goes: dpy_ itself, or the compositor's outer server.
     _XDisplay* input_ = nullptr;
     int inputX_ = 0, inputY_ = 0;
+    RemoteDesktop* compositor_ = nullptr;
 };
 
 // Captures the window until the picture has no problems (see sceneProblems); throws with the
