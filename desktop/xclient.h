@@ -1,5 +1,6 @@
 // A second X client on the test server: finds the program's window, reads it, and drives it
-// with real input through XTest, as a person at the keyboard and mouse would.
+// with real input through XTest (or mutter's remote desktop), as a person at the keyboard and
+// mouse would.
 #pragma once
 
 #include "fd.h"
