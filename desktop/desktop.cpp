@@ -41,37 +41,10 @@ std::optional<Kind> kindNamed(const std::string& name)
     return std::nullopt;
 }
 
-namespace {
-
-// The major version that "mutter --version" names ("mutter 48.7"), or 0 if it names none.
-int mutterMajorVersion()
+bool deliversWheel(Kind)
 {
-    ScratchDirectory dir;
-    std::string log = dir.file("mutter-version.log");
-    try {
-        // Even to say its version, mutter makes a cache directory in its home: the scratch one.
-        runToEnd({"mutter", "--version"},
-                 {"LD_PRELOAD=", "HOME=" + dir.path(), "XDG_CACHE_HOME=" + dir.file("cache")}, log,
-                 timeout());
-    } catch (const std::exception&) {
-        return 0;
-    }
-    const std::string name = "mutter ";
-    std::string text = readFile(log);
-    size_t at = text.find(name);
-    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + name.size());
-}
-
-} // namespace
-
-bool deliversWheel(Kind kind)
-{
-    // mutter 43 hands the wheel on as scroll steps; mutter 48, nested, hands the program none.
-    if (kind != Kind::Gnome) {
-        return true;
-    }
-    static const bool mutterDelivers = mutterMajorVersion() < 48;
-    return mutterDelivers;
+    // Headless mutter hands the wheel on as scroll steps, as kwin does.
+    return true;
 }
 
 namespace {
@@ -196,7 +169,7 @@ Xwayland waitForXwayland(const std::string& outer, Daemon& manager, const std::s
         ::inotify_add_watch(watch.get(), path.c_str(), IN_CREATE | IN_CLOSE_WRITE);
     }
     ::inotify_add_watch(watch.get(), log.c_str(), IN_MODIFY);
-    int outerNumber = std::stoi(outer.substr(1));
+    int outerNumber = outer.empty() ? -1 : std::stoi(outer.substr(1));
     auto deadline = Clock::now() + startTimeout();
     for (;;) {
         std::set<int> numbers = displaySockets();
@@ -240,9 +213,11 @@ Desktop::Desktop(Kind kind) : kind_(kind)
 void Desktop::start()
 {
     enterPrivateNamespaces();
-    server_.emplace(true);
-    display_ = server_->name();
-    input_ = {display_, 0, 0};
+    if (kind_ != Kind::Gnome) {
+        server_.emplace(true);
+        display_ = server_->name();
+        input_ = {display_, 0, 0};
+    }
     if (kind_ == Kind::Bare) {
         return;
     }
@@ -264,8 +239,10 @@ void Desktop::start()
         waitForWindowManager(display_, *manager_, /*clientList=*/true);
         break;
     case Kind::Gnome:
-        env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=1024x768");
-        startCompositor({"mutter", "--nested", "--wayland", "--sm-disable"}, env);
+        // Headless: mutter 50 has no nested mode, and nested mutter 48 drops the wheel.
+        env.push_back("SESSION_MANAGER=");
+        startCompositor({"mutter", "--headless", "--virtual-monitor", "1024x768", "--wayland"},
+                        env);
         break;
     case Kind::Kde: {
         // Debian's kwin_wayland carries a file capability (cap_sys_resource) that a sandbox may
@@ -296,7 +273,9 @@ void Desktop::startCompositor(const std::vector<std::string>& argv, std::vector<
     command.insert(command.end(), argv.begin(), argv.end());
     std::string log = scratch_.file("compositor.log");
     manager_.emplace(command, env, log);
-    input_ = compositorWindow(display_, *manager_);
+    if (server_) {
+        input_ = compositorWindow(display_, *manager_);
+    }
     Xwayland xwayland =
         waitForXwayland(display_, *manager_, log, scratch_.file("runtime"), kind_ == Kind::Gnome);
     display_ = xwayland.display;
@@ -306,6 +285,13 @@ void Desktop::startCompositor(const std::vector<std::string>& argv, std::vector<
         programEnvironment_.push_back("XAUTHORITY=" + xwayland.authority);
     }
     waitForWindowManager(display_, *manager_);
+    if (kind_ == Kind::Gnome) {
+        auto deadline = Clock::now() + startTimeout();
+        remote_ =
+            std::make_unique<RemoteDesktop>("unix:path=" + scratch_.file("runtime/bus"), deadline);
+        remote_->proveKeyboard(display_, deadline);
+        input_ = {display_, 0, 0, remote_.get()};
+    }
 }
 
 Desktop::~Desktop()
@@ -328,6 +314,7 @@ void Desktop::stop()
         }
     }
     // The compositor first, so that its Xwayland and bus go with it; then the X server.
+    remote_.reset();
     manager_.reset();
     server_.reset();
     for (const auto& [lock, inode] : locks) {

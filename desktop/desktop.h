@@ -4,10 +4,12 @@
 #pragma once
 
 #include "daemon.h"
+#include "remote_desktop.h"
 #include "scratch.h"
 #include "xclient.h"
 #include "xvfb.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,14 +21,14 @@ enum class Kind { Bare, Openbox, Gnome, Kde };
 std::string nameOf(Kind kind);
 std::optional<Kind> kindNamed(const std::string& name);
 
-// Whether the wheel reaches a program on this kind of desktop: on GNOME, it depends on mutter's
-// version (read once).
+// Whether the wheel reaches a program on this kind of desktop: on every one here, it does.
 bool deliversWheel(Kind kind);
 
 // Owns one desktop, started in this process's private namespaces and fully stopped when this
 // is destroyed: an Xvfb of 1024 x 768 and, but for the bare desktop, the window manager or the
-// compositor (with its own D-Bus session bus and Xwayland) on it. Throws with the reason if the
-// desktop cannot start.
+// compositor (with its own D-Bus session bus and Xwayland) on it. GNOME's needs no Xvfb: mutter
+// runs headless, on a virtual monitor of 1024 x 768, and takes its input through its remote
+// desktop interface. Throws with the reason if the desktop cannot start.
 class Desktop {
   public:
     explicit Desktop(Kind kind);
@@ -57,6 +59,7 @@ class Desktop {
     ScratchDirectory scratch_;
     std::optional<Xvfb> server_;
     std::optional<Daemon> manager_;
+    std::unique_ptr<RemoteDesktop> remote_;
     std::string display_;
     InputRoute input_;
     std::vector<std::string> programEnvironment_;

@@ -2,6 +2,7 @@
 #include "xclient.h"
 
 #include "fd.h"
+#include "remote_desktop.h"
 #include "src/config.h"
 #include "x11.h"
 
@@ -16,8 +17,12 @@
 namespace desktop {
 
 XClient::XClient(const std::string& display, const InputRoute& input)
-    : display_(display), inputX_(input.x), inputY_(input.y)
+    : display_(display), inputX_(input.x), inputY_(input.y), compositor_(input.compositor)
 {
+    if (compositor_) {
+        input_ = dpy();
+        return;
+    }
     if (!input.display.empty() && input.display != display) {
         outer_.emplace(input.display);
     }
@@ -30,6 +35,9 @@ XClient::XClient(const std::string& display, const InputRoute& input)
 
 void XClient::sync()
 {
+    if (compositor_) {
+        compositor_->sync();
+    }
     if (outer_) {
         XSync(outer_->get(), False);
     }
@@ -38,6 +46,9 @@ void XClient::sync()
 
 void XClient::flush()
 {
+    if (compositor_) {
+        compositor_->flush();
+    }
     if (outer_) {
         XFlush(outer_->get());
     }
@@ -202,12 +213,20 @@ Image XClient::capture(Window w)
 
 void XClient::queuePointer(const Geometry& at, int x, int y)
 {
+    if (compositor_) {
+        compositor_->movePointer(at.x + x, at.y + y);
+        return;
+    }
     XTestFakeMotionEvent(input_, DefaultScreen(input_), inputX_ + at.x + x, inputY_ + at.y + y,
                          CurrentTime);
 }
 
 void XClient::queueButton(unsigned int number, bool down)
 {
+    if (compositor_) {
+        compositor_->button(number, down);
+        return;
+    }
     XTestFakeButtonEvent(input_, number, down ? True : False, CurrentTime);
 }
 
@@ -223,6 +242,10 @@ unsigned char XClient::keycode(const std::string& name)
 
 void XClient::queueKey(const std::string& name, bool down)
 {
+    if (compositor_) {
+        compositor_->key(keycode(name), down);
+        return;
+    }
     XTestFakeKeyEvent(input_, keycode(name), down ? True : False, CurrentTime);
 }
 
@@ -236,7 +259,7 @@ void XClient::movePointer(Window w, int x, int y)
     Geometry g = geometry(w);
     queuePointer(g, x, y);
     sync();
-    if (!outer_) {
+    if (!outer_ && !compositor_) {
         return;
     }
     // Through a compositor, the pointer reaches the program's server later, and only once the

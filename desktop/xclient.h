@@ -1,5 +1,6 @@
 // A second X client on the test server: finds the program's window, reads it, and drives it
-// with real input through XTest, as a person at the keyboard and mouse would.
+// with real input through XTest (or mutter's remote desktop), as a person at the keyboard and
+// mouse would.
 #pragma once
 
 #include "fd.h"
@@ -23,12 +24,16 @@ struct VisualFacts {
     bool glxDoubleBuffered = false;
 };
 
+class RemoteDesktop;
+
 // Where XTest input goes to reach the program's display: the same server (an empty display),
 // or the outer X server that a nested compositor reads its input from. (x, y) is where the
-// program display's origin lies on that server's screen.
+// program display's origin lies on that server's screen. Where `compositor` is set, input
+// goes through that compositor's remote desktop session instead, and XTest is not used.
 struct InputRoute {
     std::string display = {};
     int x = 0, y = 0;
+    RemoteDesktop* compositor = nullptr;
 };
 
 // Owns one connection to the program's X server, and one to the server its input goes to
@@ -104,6 +109,7 @@ class XClient {
     // Where XTest input goes: the program's server itself, or outer_.
     _XDisplay* input_ = nullptr;
     int inputX_ = 0, inputY_ = 0;
+    RemoteDesktop* compositor_ = nullptr;
 };
 
 // Captures the window until the picture has no problems (see sceneProblems); throws with the

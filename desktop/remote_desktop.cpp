@@ -1,0 +1,313 @@
+// RemoteDesktop: mutter's remote desktop session through libdbus, and the check that its
+// keyboard reaches Xwayland's clients.
+#include "remote_desktop.h"
+
+#include "x11.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <dbus/dbus.h>
+#include <stdexcept>
+
+namespace desktop {
+
+namespace {
+
+const char* const service = "org.gnome.Mutter.RemoteDesktop";
+const char* const sessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
+// Farther than any screen is wide.
+const double farAway = 100000;
+
+// Owns a DBusError.
+struct Error {
+    Error() { dbus_error_init(&e); }
+    ~Error() { dbus_error_free(&e); }
+    Error(const Error&) = delete;
+    Error& operator=(const Error&) = delete;
+    std::string text() const
+    {
+        return dbus_error_is_set(&e) ? std::string(e.name) + ": " + e.message : "no reason given";
+    }
+    DBusError e;
+};
+
+int callTimeout()
+{
+    return static_cast<int>(timeout().count());
+}
+
+int remaining(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
+}
+
+// mutter takes its names on the bus while it starts: waits until one has taken this one.
+void waitForService(DBusConnection* bus, Clock::time_point deadline)
+{
+    Error error;
+    std::string rule = "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',"
+                       "arg0='" +
+                       std::string(service) + "'";
+    dbus_bus_add_match(bus, rule.c_str(), &error.e);
+    while (!dbus_bus_name_has_owner(bus, service, &error.e)) {
+        if (dbus_error_is_set(&error.e)) {
+            throw std::runtime_error("cannot ask mutter's bus for " + std::string(service) + ": " +
+                                     error.text());
+        }
+        if (remaining(deadline) == 0) {
+            throw std::runtime_error("mutter offered no " + std::string(service) + " on its bus");
+        }
+        // The signal may already have been read, with a reply: then there is no need to wait.
+        if (dbus_connection_get_dispatch_status(bus) != DBUS_DISPATCH_DATA_REMAINS) {
+            dbus_connection_read_write(bus, remaining(deadline));
+        }
+        while (DBusMessage* m = dbus_connection_pop_message(bus)) {
+            dbus_message_unref(m);
+        }
+    }
+    dbus_bus_remove_match(bus, rule.c_str(), nullptr);
+}
+
+} // namespace
+
+void RemoteDesktop::Close::operator()(DBusConnection* c) const
+{
+    dbus_connection_close(c);
+    dbus_connection_unref(c);
+}
+
+void RemoteDesktop::Unref::operator()(DBusMessage* m) const
+{
+    dbus_message_unref(m);
+}
+
+void RemoteDesktop::Unref::operator()(DBusPendingCall* p) const
+{
+    dbus_pending_call_unref(p);
+}
+
+RemoteDesktop::RemoteDesktop(const std::string& busAddress, Clock::time_point deadline)
+{
+    Error error;
+    bus_.reset(dbus_connection_open_private(busAddress.c_str(), &error.e));
+    if (!bus_ || !dbus_bus_register(bus_.get(), &error.e)) {
+        throw std::runtime_error("cannot connect to mutter's bus at " + busAddress + ": " +
+                                 error.text());
+    }
+    dbus_connection_set_exit_on_disconnect(bus_.get(), FALSE);
+    waitForService(bus_.get(), deadline);
+
+    Message create(dbus_message_new_method_call(service, "/org/gnome/Mutter/RemoteDesktop", service,
+                                                "CreateSession"));
+    Message reply(dbus_connection_send_with_reply_and_block(bus_.get(), create.get(), callTimeout(),
+                                                            &error.e));
+    const char* path = nullptr;
+    if (!reply || !dbus_message_get_args(reply.get(), &error.e, DBUS_TYPE_OBJECT_PATH, &path,
+                                         DBUS_TYPE_INVALID)) {
+        throw std::runtime_error("mutter made no remote desktop session: " + error.text());
+    }
+    session_ = path;
+    send(sessionCall("Start"));
+    // The first event of a new virtual device may be lost: the pointer is sent to the corner
+    // twice.
+    relativeMotion(-farAway, -farAway);
+    relativeMotion(-farAway, -farAway);
+    pointer_.emplace(0, 0);
+    sync();
+}
+
+RemoteDesktop::~RemoteDesktop()
+{
+    // Closing the connection ends the session as well; asking first is only polite, and
+    // mutter may be gone already: no reply is awaited.
+    Message stop = sessionCall("Stop");
+    dbus_message_set_no_reply(stop.get(), TRUE);
+    dbus_connection_send(bus_.get(), stop.get(), nullptr);
+    dbus_connection_flush(bus_.get());
+}
+
+RemoteDesktop::Message RemoteDesktop::sessionCall(const char* method)
+{
+    Message call(dbus_message_new_method_call(service, session_.c_str(), sessionInterface, method));
+    if (!call) {
+        throw std::bad_alloc();
+    }
+    return call;
+}
+
+void RemoteDesktop::send(Message call)
+{
+    DBusPendingCall* pending = nullptr;
+    if (!dbus_connection_send_with_reply(bus_.get(), call.get(), &pending, callTimeout()) ||
+        !pending) {
+        throw std::runtime_error("mutter's bus is gone");
+    }
+    pending_.emplace_back(pending);
+}
+
+void RemoteDesktop::relativeMotion(double dx, double dy)
+{
+    Message call = sessionCall("NotifyPointerMotionRelative");
+    dbus_message_append_args(call.get(), DBUS_TYPE_DOUBLE, &dx, DBUS_TYPE_DOUBLE, &dy,
+                             DBUS_TYPE_INVALID);
+    send(std::move(call));
+}
+
+void RemoteDesktop::movePointer(int x, int y)
+{
+    // Relative motion needs no screen cast stream, which absolute positions do, and mutter
+    // neither accelerates it nor lets it leave the screen: from far beyond the top-left
+    // corner, the pointer is in the corner, and from there it goes where it is sent.
+    if (!pointer_) {
+        relativeMotion(-farAway, -farAway);
+        pointer_.emplace(0, 0);
+    }
+    if (x != pointer_->first || y != pointer_->second) {
+        relativeMotion(x - pointer_->first, y - pointer_->second);
+    }
+    // Off the screen, mutter stops the pointer at its edge, somewhere this cannot know.
+    if (x < 0 || y < 0) {
+        pointer_.reset();
+    } else {
+        pointer_.emplace(x, y);
+    }
+}
+
+void RemoteDesktop::button(unsigned int number, bool down)
+{
+    if (number >= 4 && number <= 7) {
+        // The wheel has no buttons to press, only steps: up and left are negative.
+        if (down) {
+            Message call = sessionCall("NotifyPointerAxisDiscrete");
+            dbus_uint32_t axis = number >= 6 ? 1 : 0;
+            dbus_int32_t steps = number % 2 == 0 ? -1 : 1;
+            dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &axis, DBUS_TYPE_INT32, &steps,
+                                     DBUS_TYPE_INVALID);
+            send(std::move(call));
+        }
+        return;
+    }
+    // Linux's codes (BTN_LEFT, BTN_MIDDLE, BTN_RIGHT, BTN_SIDE, BTN_EXTRA), which Xwayland
+    // numbers as X does.
+    dbus_int32_t code = 0;
+    switch (number) {
+    case 1:
+        code = 0x110;
+        break;
+    case 2:
+        code = 0x112;
+        break;
+    case 3:
+        code = 0x111;
+        break;
+    case 8:
+        code = 0x113;
+        break;
+    case 9:
+        code = 0x114;
+        break;
+    default:
+        throw std::runtime_error("no pointer button " + std::to_string(number) +
+                                 " to send through mutter");
+    }
+    Message call = sessionCall("NotifyPointerButton");
+    dbus_bool_t state = down ? TRUE : FALSE;
+    dbus_message_append_args(call.get(), DBUS_TYPE_INT32, &code, DBUS_TYPE_BOOLEAN, &state,
+                             DBUS_TYPE_INVALID);
+    send(std::move(call));
+}
+
+void RemoteDesktop::key(unsigned int keycode, bool down)
+{
+    // X keycodes are Linux's plus 8.
+    Message call = sessionCall("NotifyKeyboardKeycode");
+    dbus_uint32_t code = keycode - 8;
+    dbus_bool_t state = down ? TRUE : FALSE;
+    dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &code, DBUS_TYPE_BOOLEAN, &state,
+                             DBUS_TYPE_INVALID);
+    send(std::move(call));
+}
+
+void RemoteDesktop::flush()
+{
+    dbus_connection_flush(bus_.get());
+}
+
+void RemoteDesktop::sync()
+{
+    std::vector<std::unique_ptr<DBusPendingCall, Unref>> calls;
+    calls.swap(pending_);
+    std::string refusal;
+    for (auto& call : calls) {
+        dbus_pending_call_block(call.get());
+        Message reply(dbus_pending_call_steal_reply(call.get()));
+        if (reply && dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_ERROR &&
+            refusal.empty()) {
+            Error error;
+            dbus_set_error_from_message(&error.e, reply.get());
+            refusal = error.text();
+        }
+    }
+    if (!refusal.empty()) {
+        throw std::runtime_error("mutter refused input: " + refusal);
+    }
+}
+
+void RemoteDesktop::proveKeyboard(const std::string& display, Clock::time_point deadline)
+{
+    XConnection connection(display);
+    Display* dpy = connection.get();
+    // True once an event of this type (and keycode, for keys) has come by `until`.
+    auto arrives = [dpy](int type, Clock::time_point until, unsigned int keycode = 0) {
+        for (;;) {
+            while (XPending(dpy) > 0) {
+                XEvent e;
+                XNextEvent(dpy, &e);
+                if (e.type == type && (keycode == 0 || e.xkey.keycode == keycode)) {
+                    return true;
+                }
+            }
+            if (!waitReadable(ConnectionNumber(dpy), until)) {
+                return false;
+            }
+        }
+    };
+    ::Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 64, 64, 0, 0, 0);
+    XSelectInput(dpy, w, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    XStoreName(dpy, w, "keyboard check");
+    XMapWindow(dpy, w);
+    XFlush(dpy);
+    if (!arrives(FocusIn, deadline)) {
+        throw std::runtime_error("mutter gave no keyboard focus to a new window");
+    }
+    auto shift = static_cast<unsigned int>(XKeysymToKeycode(dpy, XK_Shift_L));
+    auto control = static_cast<unsigned int>(XKeysymToKeycode(dpy, XK_Control_L));
+    // A press that was lost is sent again after a while, the key released in between; one
+    // that arrives ends the wait at once.
+    for (;;) {
+        key(shift, true);
+        sync();
+        if (arrives(KeyPress, std::min(deadline, Clock::now() + milliseconds(100)), shift)) {
+            break;
+        }
+        key(shift, false);
+        if (Clock::now() >= deadline) {
+            throw std::runtime_error("keys sent through mutter did not reach its Xwayland");
+        }
+    }
+    key(shift, false);
+    // A press seen may be one sent earlier that came late: a last, other key comes after all
+    // of them, so that none is left on its way to whichever window is next.
+    key(control, true);
+    key(control, false);
+    sync();
+    if (!arrives(KeyRelease, deadline, control)) {
+        throw std::runtime_error("keys sent through mutter did not reach its Xwayland");
+    }
+    XDestroyWindow(dpy, w);
+    XSync(dpy, False);
+}
+
+} // namespace desktop
