@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The .deb, installed into a scratch root: its dependencies are computed, it holds the program,
 # the program that shows its calls, the replay tool and the man pages, none of them names the
-# build or source tree, and the installed tool runs the installed programs.
+# build or source tree (nor does a stripped install), and the installed tool runs the installed
+# programs.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 source=$2
@@ -22,8 +23,11 @@ for file in usr/bin/glut-events usr/bin/glut-events-calls usr/bin/glut-events-re
     [ -f "$work/root/$file" ] || { echo "the package has no $file"; exit 1; }
 done
 
-# What is installed runs wherever it is put: no path of this build is compiled into it.
-for program in "$work"/root/usr/bin/*; do
+# What is installed runs wherever it is put: no path of this build is compiled into it, in the
+# package or in an install as the README gives it.
+DESTDIR="$work/installed" cmake --install "$build" --strip --prefix /usr >/dev/null
+[ -f "$work/installed/usr/bin/glut-events-replay" ] || { echo "the install has no replay tool"; exit 1; }
+for program in "$work"/root/usr/bin/* "$work"/installed/usr/bin/*; do
     if strings "$program" | grep -F -e "$build" -e "$source"; then
         echo "$program names the build or source directory"
         exit 1
