@@ -102,10 +102,19 @@ pid_t spawn(const Launch& launch)
         posix_spawn_file_actions_adddup2(actions.get(), copies.back().get(), child);
     }
     SpawnAttributes attributes;
+    // Every signal at its default and none blocked, whatever this process does with them: the
+    // replay tool ignores SIGPIPE, and the program must not inherit that.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(attributes.get(), &all);
+    posix_spawnattr_setsigmask(attributes.get(), &none);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     if (launch.ownGroup) {
-        posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP);
+        flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(attributes.get(), 0);
     }
+    posix_spawnattr_setflags(attributes.get(), flags);
     std::vector<std::string> args = launch.argv, vars = environmentWith(launch.env);
     auto argv = execArray(args), env = execArray(vars);
     pid_t pid = -1;

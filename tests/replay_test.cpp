@@ -4,11 +4,14 @@
 #include "desktop/calls.h"
 #include "desktop/desktop.h"
 #include "desktop/picture.h"
+#include "desktop/process.h"
 #include "desktop/program.h"
 #include "desktop/wine.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -182,6 +185,48 @@ TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
     ExitStatus status = replay.wait();
     EXPECT_TRUE(status.exited && status.code == 1) << status.describe();
     EXPECT_NE(replay.errors().find("exit status 1"), std::string::npos) << replay.errors();
+}
+
+// Whether a process runs the executable at `path`.
+bool anyRuns(const std::string& path)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ignored) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `glut-events-replay SCRIPT | head -1`: once nobody reads, the tool ends, and what it
+// started ends with it.
+TEST(Replay, AReaderThatStopsReadingEndsItAndNothingItStartedIsLeft)
+{
+    ScratchDirectory dir;
+    // A copy of the program of this test's own, to know its process by its path.
+    std::string program = dir.path() + "/glut-events";
+    std::filesystem::copy_file(GLUT_EVENTS_PROGRAM, program);
+    std::string keys;
+    for (int i = 0; i < 200; i++) {
+        keys += "key Up\n";
+    }
+    std::string script = dir.file("keys.txt", keys);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    Fd in(ends[0]), out(ends[1]);
+    Process tool(
+        {.argv = {GLUT_EVENTS_REPLAY, "--program", program, script}, .fds = {{1, out.get()}}});
+    out.reset();
+    char first = 0;
+    ASSERT_TRUE(waitReadable(in.get(), Clock::now() + timeout()));
+    ASSERT_EQ(::read(in.get(), &first, 1), 1);
+    in.reset();
+
+    std::optional<ExitStatus> status = tool.wait(timeout());
+    ASSERT_TRUE(status) << "the replay tool did not end when its output was closed";
+    EXPECT_TRUE(status->exited && status->code == 1) << status->describe();
+    EXPECT_FALSE(anyRuns(program)) << "the program outlived the replay tool";
 }
 
 struct DesktopCase {

@@ -19,6 +19,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -300,6 +301,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // A reader that stops reading (`| head`) ends the tool through its own failing write, so
+    // that the program, the desktop and the X server are stopped on the way out. Killed by
+    // SIGPIPE, it would leave them running.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::cout.exceptions(std::ios::badbit | std::ios::failbit);
+
     std::optional<desktop::Xvfb> server;
     std::optional<desktop::Desktop> desk;
     std::optional<desktop::WinePrefix> wine;
@@ -343,6 +350,9 @@ int main(int argc, char** argv)
             return status.exited && status.code == 0 ? 0 : 1;
         }
         return 0;
+    } catch (const std::ios_base::failure&) {
+        // Nobody reads the output any more: ending quietly, as a tool killed by SIGPIPE does.
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "glut-events-replay: " << e.what() << "\n";
         // Once its output has ended, the program is ending too (it may not be reaped yet).
