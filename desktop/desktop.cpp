@@ -41,13 +41,10 @@ std::optional<Kind> kindNamed(const std::string& name)
     return std::nullopt;
 }
 
-bool deliversWheel(Kind)
-{
-    // Headless mutter hands the wheel on as scroll steps, as kwin does.
-    return true;
-}
-
 namespace {
+
+// The screen of headless mutter, the size of the X servers of the other desktops.
+constexpr int gnomeWidth = 1024, gnomeHeight = 768;
 
 // Starting a compositor with its Xwayland takes a few seconds; a loaded machine needs more.
 milliseconds startTimeout()
@@ -241,7 +238,9 @@ void Desktop::start()
     case Kind::Gnome:
         // Headless: mutter 50 has no nested mode, and nested mutter 48 drops the wheel.
         env.push_back("SESSION_MANAGER=");
-        startCompositor({"mutter", "--headless", "--virtual-monitor", "1024x768", "--wayland"},
+        startCompositor({"mutter", "--headless", "--virtual-monitor",
+                         std::to_string(gnomeWidth) + "x" + std::to_string(gnomeHeight),
+                         "--wayland"},
                         env);
         break;
     case Kind::Kde: {
@@ -287,8 +286,8 @@ void Desktop::startCompositor(const std::vector<std::string>& argv, std::vector<
     waitForWindowManager(display_, *manager_);
     if (kind_ == Kind::Gnome) {
         auto deadline = Clock::now() + startTimeout();
-        remote_ =
-            std::make_unique<RemoteDesktop>("unix:path=" + scratch_.file("runtime/bus"), deadline);
+        remote_ = std::make_unique<RemoteDesktop>("unix:path=" + scratch_.file("runtime/bus"),
+                                                  gnomeWidth, gnomeHeight, deadline);
         remote_->proveKeyboard(display_, deadline);
         input_ = {display_, 0, 0, remote_.get()};
     }
@@ -313,7 +312,8 @@ void Desktop::stop()
             locks.emplace_back(lock, st.st_ino);
         }
     }
-    // The compositor first, so that its Xwayland and bus go with it; then the X server.
+    // The remote desktop session on the compositor's bus, then the compositor, so that its
+    // Xwayland and bus go with it; then the X server.
     remote_.reset();
     manager_.reset();
     server_.reset();

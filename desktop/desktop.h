@@ -21,9 +21,6 @@ enum class Kind { Bare, Openbox, Gnome, Kde };
 std::string nameOf(Kind kind);
 std::optional<Kind> kindNamed(const std::string& name);
 
-// Whether the wheel reaches a program on this kind of desktop: on every one here, it does.
-bool deliversWheel(Kind kind);
-
 // Owns one desktop, started in this process's private namespaces and fully stopped when this
 // is destroyed: an Xvfb of 1024 x 768 and, but for the bare desktop, the window manager or the
 // compositor (with its own D-Bus session bus and Xwayland) on it. GNOME's needs no Xvfb: mutter
@@ -46,7 +43,6 @@ class Desktop {
     bool managed() const { return kind_ != Kind::Bare; }
     // True where a Wayland compositor sits between the input and the program.
     bool composited() const { return kind_ == Kind::Gnome || kind_ == Kind::Kde; }
-    bool deliversWheel() const { return desktop::deliversWheel(kind_); }
     // A fresh directory that lives as long as the desktop.
     const ScratchDirectory& scratch() const { return scratch_; }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <utility>
 
 extern char** environ;
@@ -121,7 +122,7 @@ pid_t spawn(const Launch& launch)
     int rc = posix_spawnp(&pid, launch.argv.at(0).c_str(), actions.get(), attributes.get(),
                           argv.data(), env.data());
     if (rc != 0) {
-        throw std::runtime_error("cannot start " + launch.argv[0] + ": " + std::strerror(rc));
+        throw std::system_error(rc, std::generic_category(), "cannot start " + launch.argv[0]);
     }
     return pid;
 }

@@ -101,9 +101,8 @@ std::string Program::nextLine(milliseconds wait)
 
 std::string Program::nextLineBy(Clock::time_point deadline, const std::string& context)
 {
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
     try {
-        return nextLine(std::max(left, milliseconds(0)));
+        return nextLine(remaining(deadline));
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(context + ": " + e.what());
     }

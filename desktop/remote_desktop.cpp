@@ -37,10 +37,10 @@ int callTimeout()
     return static_cast<int>(timeout().count());
 }
 
-int remaining(Clock::time_point deadline)
+// What libdbus takes for the time left: milliseconds as an int.
+int remainingMs(Clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(left, 0));
+    return static_cast<int>(remaining(deadline).count());
 }
 
 // mutter takes its names on the bus while it starts: waits until one has taken this one.
@@ -56,12 +56,12 @@ void waitForService(DBusConnection* bus, Clock::time_point deadline)
             throw std::runtime_error("cannot ask mutter's bus for " + std::string(service) + ": " +
                                      error.text());
         }
-        if (remaining(deadline) == 0) {
+        if (remainingMs(deadline) == 0) {
             throw std::runtime_error("mutter offered no " + std::string(service) + " on its bus");
         }
         // The signal may already have been read, with a reply: then there is no need to wait.
         if (dbus_connection_get_dispatch_status(bus) != DBUS_DISPATCH_DATA_REMAINS) {
-            dbus_connection_read_write(bus, remaining(deadline));
+            dbus_connection_read_write(bus, remainingMs(deadline));
         }
         while (DBusMessage* m = dbus_connection_pop_message(bus)) {
             dbus_message_unref(m);
@@ -88,7 +88,9 @@ void RemoteDesktop::Unref::operator()(DBusPendingCall* p) const
     dbus_pending_call_unref(p);
 }
 
-RemoteDesktop::RemoteDesktop(const std::string& busAddress, Clock::time_point deadline)
+RemoteDesktop::RemoteDesktop(const std::string& busAddress, int width, int height,
+                             Clock::time_point deadline)
+    : width_(width), height_(height)
 {
     Error error;
     bus_.reset(dbus_connection_open_private(busAddress.c_str(), &error.e));
@@ -118,15 +120,9 @@ RemoteDesktop::RemoteDesktop(const std::string& busAddress, Clock::time_point de
     sync();
 }
 
-RemoteDesktop::~RemoteDesktop()
-{
-    // Closing the connection ends the session as well; asking first is only polite, and
-    // mutter may be gone already: no reply is awaited.
-    Message stop = sessionCall("Stop");
-    dbus_message_set_no_reply(stop.get(), TRUE);
-    dbus_connection_send(bus_.get(), stop.get(), nullptr);
-    dbus_connection_flush(bus_.get());
-}
+// Closing the connection ends the session: nothing is sent that could wait on a mutter that
+// no longer reads.
+RemoteDesktop::~RemoteDesktop() = default;
 
 RemoteDesktop::Message RemoteDesktop::sessionCall(const char* method)
 {
@@ -168,7 +164,7 @@ void RemoteDesktop::movePointer(int x, int y)
         relativeMotion(x - pointer_->first, y - pointer_->second);
     }
     // Off the screen, mutter stops the pointer at its edge, somewhere this cannot know.
-    if (x < 0 || y < 0) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
         pointer_.reset();
     } else {
         pointer_.emplace(x, y);

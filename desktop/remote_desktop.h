@@ -23,8 +23,8 @@ class RemoteDesktop {
   public:
     // Connects to the bus at `busAddress` ("unix:path=..."), waits by the deadline for mutter
     // to offer its remote desktop there, creates and starts a session, and puts the pointer in
-    // the screen's top-left corner.
-    RemoteDesktop(const std::string& busAddress, Clock::time_point deadline);
+    // the top-left corner of the screen, which is `width` x `height`.
+    RemoteDesktop(const std::string& busAddress, int width, int height, Clock::time_point deadline);
     ~RemoteDesktop();
     RemoteDesktop(const RemoteDesktop&) = delete;
     RemoteDesktop& operator=(const RemoteDesktop&) = delete;
@@ -63,6 +63,7 @@ class RemoteDesktop {
     std::string session_;
     std::vector<std::unique_ptr<DBusPendingCall, Unref>> pending_;
     // Where the pointer is, as far as this session has put it; unknown at first.
+    int width_, height_;
     std::optional<std::pair<int, int>> pointer_;
 };
 

@@ -1,6 +1,7 @@
 // Wait limits, stretched for slow builds.
 #include "timeout.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace desktop {
@@ -11,6 +12,12 @@ milliseconds timeout(milliseconds base)
     const double factor = scale ? std::atof(scale) : 1.0;
     return milliseconds(
         static_cast<long>(static_cast<double>(base.count()) * (factor > 0 ? factor : 1.0)));
+}
+
+milliseconds remaining(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    return std::max(left, milliseconds(0));
 }
 
 } // namespace desktop

@@ -13,4 +13,7 @@ using std::chrono::milliseconds;
 // stretch it with GLUT_EVENTS_TIMEOUT_SCALE.
 milliseconds timeout(milliseconds base = milliseconds(10000));
 
+// The time left until the deadline; none once it has passed.
+milliseconds remaining(Clock::time_point deadline);
+
 } // namespace desktop

@@ -286,11 +286,6 @@ std::vector<Player> players(const std::string& replayTool, const std::string& wi
     };
 }
 
-bool wheelReaches(const Player& player)
-{
-    return !player.desktop || deliversWheel(*player.desktop);
-}
-
 std::vector<std::string> playTour(const Player& player, const std::string& tourPath)
 {
     ScratchDirectory dir;

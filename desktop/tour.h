@@ -75,10 +75,6 @@ struct Player {
     std::optional<Kind> desktop = {}; // the desktop it plays on: none for the browser
 };
 
-// Whether the player's desktop hands the wheel to the program: where it does not, a wheel notch
-// brings no call.
-bool wheelReaches(const Player& player);
-
 // Every column: the replay tool with --calls on each desktop, the Windows build under Wine, and
 // the page in Chromium (its tour script, run by node).
 std::vector<Player> players(const std::string& replayTool, const std::string& windowsCalls,

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace desktop {
@@ -36,7 +37,10 @@ Xvfb::Xvfb(bool inPrivateNamespaces)
         process_ = Process({.argv = args,
                             .env = {"LD_PRELOAD="},
                             .fds = {{1, log.get()}, {2, log.get()}, {3, writeEnd.get()}}});
-    } catch (const std::runtime_error& e) {
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::no_such_file_or_directory) {
+            throw;
+        }
         throw std::runtime_error(std::string(e.what()) + " (is the xvfb package installed?)");
     }
     writeEnd.reset();

@@ -36,9 +36,6 @@ enum class Delivery {
 Delivery delivery(const DesktopCase& c, unsigned int button)
 {
     bool wheel = button >= 4 && button <= 7;
-    if (wheel && !deliversWheel(c.kind)) {
-        return Delivery::Nothing;
-    }
     if (c.windows) {
         // freeglut for Windows turns WM_MOUSEWHEEL into a press and a release, and has no
         // case for the horizontal wheel or the side buttons.

@@ -5,7 +5,6 @@
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 #include "play.h"
-#include "scene.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,9 +1,6 @@
 // The reference model, the expected trace it gives, and the random session generator.
 #include "model.h"
 
-// The program's own limit on points: what a learner changes is what the model follows.
-#include "scene.h"
-
 #include <algorithm>
 #include <map>
 #include <set>

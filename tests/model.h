@@ -5,6 +5,7 @@
 // rule is stated once for them all.
 #pragma once
 
+// The program's own limit on points (MAX_POINTS): what a learner changes, the model follows.
 #include "config.h"
 #include "desktop/picture.h"
 

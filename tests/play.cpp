@@ -25,9 +25,7 @@ std::function<std::string()> tracedLines(desktop::Program& program, desktop::mil
     auto deadline = desktop::Clock::now() + wait;
     return [&program, deadline] {
         for (;;) {
-            auto left =
-                std::chrono::duration_cast<desktop::milliseconds>(deadline - desktop::Clock::now());
-            std::string line = program.nextLine(std::max(left, desktop::milliseconds(0)));
+            std::string line = program.nextLine(desktop::remaining(deadline));
             if (line != "display() called...") {
                 return line;
             }

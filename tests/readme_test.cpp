@@ -151,16 +151,6 @@ TEST_P(Readme, TheTourGivesTheCallsThatTheReadmeShows)
     ASSERT_NE(column, columns.end()) << "the README's table has no column " << GetParam().heading;
     std::vector<std::vector<std::string>> measured = summaries({transcript});
     for (size_t r = 0; r < rows().size(); r++) {
-        // A desktop that hands the program no wheel brings no call for a notch, at most a late
-        // redraw of the event before.
-        if (rows()[r] == "wheel notch" && !wheelReaches(GetParam())) {
-            for (const std::string& s : measured[r]) {
-                EXPECT_TRUE(s == "nothing" || timingFree(s).empty())
-                    << "wheel notch: this desktop hands the program "
-                    << "no wheel, yet the tour gave \"" << s << "\"";
-            }
-            continue;
-        }
         for (const std::string& s : measured[r]) {
             EXPECT_TRUE(allowed(column->cells[r], s))
                 << rows()[r] << ": the tour gave \"" << s << "\", which the README's cell does "

@@ -265,15 +265,11 @@ TEST_P(ReplayOn, EveryDesktopPlaysTheScriptWithTheSameCalls)
                      "# wheel up", "# key Up", "10 20 ", "up key pressed", "# resize 200 100",
                      "reshape() called...", "# click 50 30", "50 30 -> 50 70", "# key Escape",
                      "escape pressed", "# the program ended with exit status 0"}));
-    // The wheel's press is answered by a redraw, where the desktop hands the wheel on at all.
+    // The wheel's press is answered by a redraw.
     auto wheel = std::find(lines.begin(), lines.end(), "# wheel up");
     ASSERT_NE(wheel, lines.end());
     Lines caused(wheel + 1, std::find(wheel, lines.end(), "# key Up"));
-    if (deliversWheel(GetParam().kind)) {
-        EXPECT_NE(caused, Lines{});
-    } else {
-        EXPECT_EQ(caused, Lines{});
-    }
+    EXPECT_NE(caused, Lines{});
 }
 
 // A process that has moved into a new process-id namespace, as the replay tool does for a

@@ -46,8 +46,8 @@ void show(const std::vector<std::string>& lines)
 // caused; between events it keeps where the pointer is and whether the program has ended.
 class Playback {
   public:
-    Playback(Program& program, XClient& x, bool managed, bool calls, bool wheel)
-        : program_(program), x_(x), calls_(calls), wheel_(wheel)
+    Playback(Program& program, XClient& x, bool managed, bool calls)
+        : program_(program), x_(x), calls_(calls)
     {
         // The first window on a fresh desktop waits for the window manager's first frame,
         // which may first load the fonts and theme it decorates with.
@@ -87,13 +87,6 @@ class Playback {
             button(c.button, c.kind == Command::Press);
             break;
         case Command::Wheel:
-            if (!wheel_) {
-                // This desktop hands the program no wheel: there is no redraw to await.
-                x_.button(c.button, true);
-                x_.button(c.button, false);
-                marker();
-                break;
-            }
             // A wheel notch is a press and a release to X, but a compositor or Windows hands
             // on both with the press, and nothing with the release. The release may be handled
             // in one pass with the first marker, and redrawn after it; the second shows that.
@@ -223,7 +216,6 @@ class Playback {
     Program& program_;
     XClient& x_;
     bool calls_;
-    bool wheel_;
     desktop::Window window_ = 0;
     int pointerX_ = 150, pointerY_ = 150;
     bool ended_ = false;
@@ -333,8 +325,7 @@ int main(int argc, char** argv)
         program.emplace(options);
         XClient x(*options.display, input);
         std::cout << "# start" << std::endl;
-        Playback playback(*program, x, desk && desk->managed(), calls,
-                          !desk || desk->deliversWheel());
+        Playback playback(*program, x, desk && desk->managed(), calls);
         for (const replay::Command& c : script) {
             if (playback.ended()) {
                 std::cout << "# the program has ended; the rest of the script is not played"
