@@ -58,6 +58,34 @@ Image readPng(const std::string& path)
     return Image(static_cast<int>(image.width), static_cast<int>(image.height), pixels);
 }
 
+const std::string redraw = "display() called...";
+
+// The lines shown under "# start", and those from the script's first event on. The start may
+// hold one redraw or two: the window's first frame, and its exposure when the program handles
+// that in a pass of its own. Both come before the tool plays anything, and it shows them there.
+std::pair<Lines, Lines> startAndRest(const Lines& lines)
+{
+    auto first = std::find_if(lines.begin() + (lines.empty() ? 0 : 1), lines.end(),
+                              [](const std::string& l) { return l.rfind("# ", 0) == 0; });
+    return {Lines(lines.begin(), first), Lines(first, lines.end())};
+}
+
+testing::AssertionResult startsAsTheProgramStarts(const Lines& start)
+{
+    Lines one = {"# start", "reshape() called...", redraw}, two = one;
+    two.push_back(redraw);
+    if (start == one || start == two) {
+        return testing::AssertionSuccess();
+    }
+    std::string text;
+    for (const auto& l : start) {
+        text += "\n  \"" + l + "\"";
+    }
+    return testing::AssertionFailure() << "the start shows, instead of a reshape and one or two "
+                                          "redraws:"
+                                       << text;
+}
+
 } // namespace
 
 TEST(Replay, EveryCommandShowsTheTraceItCaused)
@@ -91,20 +119,19 @@ TEST(Replay, EveryCommandShowsTheTraceItCaused)
     // Every button event is answered by exactly one redraw: they are awaited one by one. The
     // wheel's release is not (a compositor sends nothing for it), so its redraw may come late,
     // with a later command's lines; from there on redraws are not counted.
-    const std::string redraw = "display() called...";
-    const Lines expected = {
-        "# start", "reshape() called...", redraw, "# click 40 250", "40 250 -> 40 50", redraw,
-        redraw, "# press left 100 60", "100 60 -> 100 240", redraw, "# release left 100 60", redraw,
-        "# click 160 200", "160 200 -> 160 100", redraw, redraw, "# shot " + shot,
-        "# wrote " + shot + " (300 x 300)", "# mclick 10 10", redraw, redraw,
-        // The press's redraw, awaited.
-        "# wheel down", redraw};
-    ASSERT_GE(replay.lines.size(), expected.size());
-    EXPECT_EQ(
-        Lines(replay.lines.begin(), replay.lines.begin() + static_cast<long>(expected.size())),
-        expected);
-    Lines rest = withoutRedraws(
-        Lines(replay.lines.begin() + static_cast<long>(expected.size()), replay.lines.end()));
+    auto [start, events] = startAndRest(replay.lines);
+    EXPECT_TRUE(startsAsTheProgramStarts(start));
+    const Lines expected = {"# click 40 250", "40 250 -> 40 50", redraw, redraw,
+                            "# press left 100 60", "100 60 -> 100 240", redraw,
+                            "# release left 100 60", redraw, "# click 160 200",
+                            "160 200 -> 160 100", redraw, redraw, "# shot " + shot,
+                            "# wrote " + shot + " (300 x 300)", "# mclick 10 10", redraw, redraw,
+                            // The press's redraw, awaited.
+                            "# wheel down", redraw};
+    ASSERT_GE(events.size(), expected.size());
+    EXPECT_EQ(Lines(events.begin(), events.begin() + static_cast<long>(expected.size())), expected);
+    Lines rest =
+        withoutRedraws(Lines(events.begin() + static_cast<long>(expected.size()), events.end()));
     EXPECT_EQ(rest, (Lines{"# key Down", "10 10 ", "down key pressed", "# key F5", "10 10 ",
                            // Shift for the capital and for "!", as at a keyboard.
                            "# type Hi!", "10 10 ", "10 10 ", "# resize 200 100",
@@ -117,8 +144,9 @@ TEST(Replay, EveryCommandShowsTheTraceItCaused)
 }
 
 // The calls are lines added, never the program's lines changed: with them taken away, the same
-// session gives what the plain program writes, byte for byte. The wheel is given as its button
-// pressed and released apart: the redraw of a notch's release is not awaited, and may come late.
+// session gives what the plain program writes, byte for byte from its first event on. The wheel
+// is given as its button pressed and released apart: the redraw of a notch's release is not
+// awaited, and may come late.
 TEST(Replay, WithItsCallsTakenAwayTheTraceIsThePlainProgramsByteForByte)
 {
     ScratchDirectory dir;
@@ -144,7 +172,11 @@ TEST(Replay, WithItsCallsTakenAwayTheTraceIsThePlainProgramsByteForByte)
     EXPECT_TRUE(plain.status.exited && plain.status.code == 0) << plain.process.errors();
     EXPECT_TRUE(calls.status.exited && calls.status.code == 0) << calls.process.errors();
     EXPECT_GT(calls.lines.size(), plain.lines.size() + 30);
-    EXPECT_EQ(withoutCalls(calls.lines), plain.lines);
+    auto [plainStart, plainEvents] = startAndRest(plain.lines);
+    auto [callsStart, callsEvents] = startAndRest(withoutCalls(calls.lines));
+    EXPECT_TRUE(startsAsTheProgramStarts(plainStart));
+    EXPECT_TRUE(startsAsTheProgramStarts(callsStart));
+    EXPECT_EQ(callsEvents, plainEvents);
 }
 
 struct Malformed {
