@@ -291,6 +291,12 @@ void Desktop::startCompositor(const std::vector<std::string>& argv, std::vector<
         remote_->proveKeyboard(display_, deadline);
         input_ = {display_, 0, 0, remote_.get()};
     }
+    // Xwayland repeats held keys itself, at the rate that the compositor gives with a new
+    // keyboard (mutter's virtual one among them); as on Xvfb (-r), a release that a loaded
+    // machine delays must not turn one key into several.
+    XConnection x(display_);
+    XAutoRepeatOff(x.get());
+    XSync(x.get(), False);
 }
 
 Desktop::~Desktop()

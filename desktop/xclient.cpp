@@ -325,6 +325,13 @@ void XClient::tap(const std::string& name)
     key(name, false);
 }
 
+bool XClient::keysRepeat()
+{
+    XKeyboardState state{};
+    XGetKeyboardControl(dpy(), &state);
+    return state.global_auto_repeat == AutoRepeatModeOn;
+}
+
 void XClient::focus(Window w)
 {
     XSetInputFocus(dpy(), w, RevertToPointerRoot, CurrentTime);

@@ -73,6 +73,8 @@ class XClient {
     // Keys by keysym name, such as "Up", "F1", "Shift_L" or "a".
     void key(const std::string& name, bool down);
     void tap(const std::string& name);
+    // Whether the server repeats a key that is held down.
+    bool keysRepeat();
 
     // For floods: the same input, queued without a round trip each. It goes out when Xlib's
     // buffer fills and at the latest on sync(). The pointer position is relative to `at`.

@@ -23,8 +23,10 @@ Xvfb::Xvfb(bool inPrivateNamespaces)
     // Its messages are kept, to be shown only if it fails to start.
     Fd log = unlinkedFile();
 
-    std::vector<std::string> args = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
-                                     "1024x768x24", "-nolisten",  "tcp", "-noreset"};
+    // No key repeat (-r): on a loaded machine a key's release can come past the repeat delay
+    // after its press, and each repeat would write the key's lines again.
+    std::vector<std::string> args = {"Xvfb",        "-displayfd", "3",   "-screen",  "0",
+                                     "1024x768x24", "-nolisten",  "tcp", "-noreset", "-r"};
     if (inPrivateNamespaces) {
         args.push_back("-nolock");
     } else {

@@ -163,6 +163,9 @@ TEST_P(DesktopSession, AWholeSessionOfRealInput)
     {
         SCOPED_TRACE("start");
         ASSERT_EQ(start(), (Lines{"reshape() called...", redraw}));
+        // A release that a loaded machine delays past the repeat delay must not turn one key
+        // into several: the markers below count on one line per tap.
+        EXPECT_FALSE(x->keysRepeat());
         Geometry g = x->geometry(window);
         EXPECT_EQ(g.width, WINDOW_WIDTH);
         EXPECT_EQ(g.height, WINDOW_HEIGHT);
