@@ -124,6 +124,18 @@ std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int 
                 }
             }
         }
+        // The dot's width and height, where no other dot reaches the row or column counted.
+        bool rowClear = true, columnClear = true;
+        for (int k = r.reachLow; k <= r.reachHigh; k++) {
+            rowClear = rowClear && contains(p.x + k, p.y) && !reachedByDot(p.x + k, p.y, &p);
+            columnClear = columnClear && contains(p.x, p.y + k) && !reachedByDot(p.x, p.y + k, &p);
+        }
+        if (rowClear) {
+            probes.push_back({Probe::Across, {p.x + r.reachLow, p.y}, p, p});
+        }
+        if (columnClear) {
+            probes.push_back({Probe::Tall, {p.x, p.y + r.reachLow}, p, p});
+        }
     }
     Point at;
     for (size_t k = 1; k < points.size(); k++) {
@@ -170,13 +182,35 @@ std::string sceneProblems(const Image& image, const std::vector<Point>& points)
         }
         return false;
     };
+    // The red pixels from `at` over a dot's reach, along x or y.
+    auto redOverReach = [&](Point at, int dx, int dy) {
+        int red = 0;
+        for (int k = 0; k <= probeRules.reachHigh - probeRules.reachLow; k++) {
+            red += isRed(image.glPixel(at.x + k * dx, at.y + k * dy)) ? 1 : 0;
+        }
+        return red;
+    };
+    const int dotSize = static_cast<int>(DOT_SIZE);
     std::ostringstream problems;
     for (const Probe& probe :
          sceneProbes(points, image.width(), image.windowHeight(), image.visibleHeight())) {
         Rgb c = probe.kind == Probe::Green || probe.kind == Probe::NoGreen
                     ? Rgb{}
                     : image.glPixel(probe.at.x, probe.at.y);
+        int red = 0;
         switch (probe.kind) {
+        case Probe::Across:
+            if ((red = redOverReach(probe.at, 1, 0)) != dotSize) {
+                problems << "the dot at " << where(probe.from) << " is " << red
+                         << " pixels across, not " << dotSize << "\n";
+            }
+            break;
+        case Probe::Tall:
+            if ((red = redOverReach(probe.at, 0, 1)) != dotSize) {
+                problems << "the dot at " << where(probe.from) << " is " << red
+                         << " pixels tall, not " << dotSize << "\n";
+            }
+            break;
         case Probe::Red:
             if (!isRed(c)) {
                 problems << "no red at " << where(probe.at) << " in the dot at "

@@ -73,9 +73,12 @@ bool isGreen(Rgb p);
 bool isBlack(Rgb p);
 
 // One place to look at and what it must show. Red, NotRed and Black look at one pixel;
-// Green and NoGreen search the pixels within lineSlack of it.
+// Green and NoGreen search the pixels within lineSlack of it. Across and Tall count the red
+// pixels of the row or column through a dot, from `at` over the dot's reach: OpenGL centres a
+// point of odd size on a pixel centre, so wherever the square lies, exactly DOT_SIZE of them
+// are red.
 struct Probe {
-    enum Kind { Red, NotRed, Green, NoGreen, Black } kind;
+    enum Kind { Red, NotRed, Green, NoGreen, Black, Across, Tall } kind;
     Point at;
     Point from, to; // the dot (from), or the segment's ends; unused for Black
 };
@@ -88,9 +91,9 @@ std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int 
                                int visibleHeight);
 
 // What is wrong with the picture for a scene of these dots joined in order by a line strip,
-// or "" if it shows exactly that: a red dot about 5 pixels across at each point, green along
-// each segment, no segment from the last point back to the first, black everywhere else.
-// One line for each failed probe, except that the first failed background probe ends it.
+// or "" if it shows exactly that: a red dot DOT_SIZE pixels across and tall at each point, green
+// along each segment, no segment from the last point back to the first, black everywhere else. One
+// line for each failed probe, except that the first failed background probe ends it.
 std::string sceneProblems(const Image& image, const std::vector<Point>& points);
 
 } // namespace desktop

@@ -51,6 +51,10 @@ const char* kindName(Probe::Kind kind)
         return "noGreen";
     case Probe::Black:
         return "black";
+    case Probe::Across:
+        return "across";
+    case Probe::Tall:
+        return "tall";
     }
     return "?";
 }

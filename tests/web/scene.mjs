@@ -33,8 +33,10 @@ function distanceToSegment(px, py, a, b) {
 }
 
 // The probes for these points joined in order by an open line strip in a width x height
-// picture: [kind, x, y, from.x, from.y, to.x, to.y], kind one of red, notRed, green, noGreen
-// and black; from is the dot, or from and to the segment's ends (zero for black).
+// picture: [kind, x, y, from.x, from.y, to.x, to.y], kind one of red, notRed, green, noGreen,
+// black, and across and tall (the red pixels counted from (x, y) over the dot's reach along a
+// row or a column, which must be the dot's size); from is the dot, or from and to the segment's
+// ends (zero for black).
 export function sceneProbes(points, width, height) {
   const contains = (x, y) => x >= 0 && y >= 0 && x < width && y < height;
   const reachedByDot = (i, j, except) => points.some((p) => p !== except &&
@@ -70,6 +72,18 @@ export function sceneProbes(points, width, height) {
           probes.push(['notRed', i, j, p.x, p.y, p.x, p.y]);
         }
       }
+    }
+    // The dot's width and height, where no other dot reaches the row or column counted.
+    let rowClear = true, columnClear = true;
+    for (let k = r.reachLow; k <= r.reachHigh; k++) {
+      rowClear &&= contains(p.x + k, p.y) && !reachedByDot(p.x + k, p.y, p);
+      columnClear &&= contains(p.x, p.y + k) && !reachedByDot(p.x, p.y + k, p);
+    }
+    if (rowClear) {
+      probes.push(['across', p.x + r.reachLow, p.y, p.x, p.y, p.x, p.y]);
+    }
+    if (columnClear) {
+      probes.push(['tall', p.x, p.y + r.reachLow, p.x, p.y, p.x, p.y]);
     }
   }
   for (let k = 1; k < points.length; k++) {
@@ -111,10 +125,21 @@ export function sceneProblems(picture, points) {
     }
     return false;
   };
+  // The red pixels from (x, y) over a dot's reach, along x or y.
+  const redOverReach = (x, y, dx, dy) => {
+    let red = 0;
+    for (let k = 0; k <= r.reachHigh - r.reachLow; k++) {
+      red += isRed(picture.pixel(x + k * dx, y + k * dy)) ? 1 : 0;
+    }
+    return red;
+  };
   const problems = [];
   for (const [kind, x, y, fx, fy, tx, ty] of sceneProbes(points, picture.width, picture.height)) {
     const at = `(${x}, ${y})`, from = `(${fx}, ${fy})`, to = `(${tx}, ${ty})`;
-    if (kind === 'red' && !isRed(picture.pixel(x, y))) {
+    const red = kind === 'across' ? redOverReach(x, y, 1, 0) : kind === 'tall' ? redOverReach(x, y, 0, 1) : 0;
+    if ((kind === 'across' || kind === 'tall') && red !== settings.dotSize) {
+      problems.push(`the dot at ${from} is ${red} pixels ${kind}, not ${settings.dotSize}`);
+    } else if (kind === 'red' && !isRed(picture.pixel(x, y))) {
       problems.push(`no red at ${at} in the dot at ${from}`);
     } else if (kind === 'notRed' && isRed(picture.pixel(x, y))) {
       problems.push(`red at ${at}, beyond the dot at ${from}`);
