@@ -73,6 +73,17 @@ TEST_F(Mouse, ARightPressWhileTheLeftIsHeldClearsAndTheLeftReleaseOnlyRedraws)
     waitForScene(x, window, {});
 }
 
+TEST_F(Mouse, OnlyARightPressClearsItsReleaseKeepsAPointRecordedMeanwhile)
+{
+    EXPECT_EQ(press(200, 100, 3), Lines{});
+    EXPECT_EQ(click(60, 60), Lines{"60 60 -> 60 240"});
+    EXPECT_EQ(release(3), Lines{});
+    // A picture the window has not shown before: the redraw after the release may not be on
+    // the screen yet, and the one before it shows the point too.
+    EXPECT_EQ(click(120, 120), Lines{"120 120 -> 120 180"});
+    waitForScene(x, window, {{60, 240}, {120, 180}});
+}
+
 // X buttons other than left (1) and right (3): middle, the wheel's four directions, and a
 // side button. The toolkit hands each to the mouse callback as a button number.
 class OtherButtons : public Session, public testing::WithParamInterface<unsigned int> {};
