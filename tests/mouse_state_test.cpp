@@ -86,21 +86,25 @@ INSTANTIATE_TEST_SUITE_P(Edges, YFlip,
                                          // Outside the window, as a grab could report.
                                          Flip{300, 310, -10}, Flip{300, -5, 305}));
 
-TEST_F(MouseState, AResetKeepsStaleSlotsThatTheNextClickOverwritesFromSlotZero)
+// What a reset leaves in the slots is the program's own business: what counts is that nothing
+// past pointCount is counted or drawn.
+TEST_F(MouseState, AResetForgetsEveryPointAndTheNextClickIsDrawnAlone)
 {
     press(GLUT_LEFT_BUTTON, 10, 20);
     press(GLUT_LEFT_BUTTON, 30, 40);
     EXPECT_EQ(press(GLUT_RIGHT_BUTTON, 50, 60), "");
     EXPECT_EQ(pointCount, 0) << "a right press forgets every point";
+    {
+        CapturedStdout quiet;
+        display();
+    }
+    EXPECT_EQ(desktop::sceneProblems(inprocess::readPixels(WINDOW_WIDTH, WINDOW_HEIGHT), {}), "");
 
     EXPECT_EQ(press(GLUT_LEFT_BUTTON, 70, 80), "70 80 -> 70 220\n");
-    EXPECT_EQ(pointCount, 1);
+    ASSERT_EQ(pointCount, 1);
     EXPECT_EQ(pointX[0], 70);
     EXPECT_EQ(pointY[0], 220);
-    EXPECT_EQ(pointX[1], 30);
-    EXPECT_EQ(pointY[1], 260);
-
-    // The stale slot is not drawn: one dot, no line.
+    // One dot, and no line to where the forgotten points were.
     CapturedStdout quiet;
     display();
     EXPECT_EQ(
