@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sched.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/syscall.h>
@@ -185,6 +186,39 @@ bool Program::blockedWritingStdout() const
     std::string number, fd;
     syscall >> number >> fd;
     return number == std::to_string(SYS_write) && fd == "0x1";
+}
+
+std::vector<std::string> Program::settle(milliseconds wait)
+{
+    auto deadline = Clock::now() + wait;
+    // freeglut sleeps in select(), and only there: Xlib and Mesa wait for the server in poll().
+    // The C library makes select() of pselect6 where that is the system call.
+    std::vector<std::string> sleeping = {std::to_string(SYS_pselect6)};
+#ifdef SYS_select
+    sleeping.push_back(std::to_string(SYS_select));
+#endif
+    for (;;) {
+        std::ifstream syscall("/proc/" + std::to_string(process_.pid()) + "/syscall");
+        std::string number;
+        syscall >> number;
+        if (windows_ || !syscall ||
+            std::find(sleeping.begin(), sleeping.end(), number) != sleeping.end()) {
+            break;
+        }
+        if (Clock::now() > deadline) {
+            throw std::runtime_error("the program did not settle in time\ntrace so far:\n" +
+                                     traceText());
+        }
+        ::sched_yield();
+    }
+    // Asleep, it has written every line it will write before the next event.
+    std::vector<std::string> lines;
+    while (pending_.find('\n') != std::string::npos || fill(Clock::now())) {
+        if (pending_.find('\n') != std::string::npos) {
+            lines.push_back(nextLine());
+        }
+    }
+    return lines;
 }
 
 bool Program::atEnd(milliseconds wait)

@@ -57,6 +57,12 @@ class Program {
     std::chrono::microseconds cpuTime() const;
     // True while the process is blocked writing to its standard output.
     bool blockedWritingStdout() const;
+    // Waits until the program sleeps waiting for X events, and returns the lines it wrote
+    // meanwhile; throws if it does not in time. A line proves that the events before it were
+    // handled, not that their redraw is done: the toolkit redraws once it has handled every
+    // pending event, and events sent after that line may join them. Asleep, it has drawn.
+    // The Windows build sleeps elsewhere, in Wine: for it, the lines read so far alone.
+    std::vector<std::string> settle(milliseconds wait = timeout());
     // Everything the process wrote to standard error so far.
     std::string errors() const;
 

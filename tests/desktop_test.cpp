@@ -105,15 +105,18 @@ class DesktopSession : public testing::TestWithParam<DesktopCase> {
         return program->linesUntil(redraw);
     }
 
-    // F12 where the pointer is: everything written before its position line. A key arrives
-    // after every earlier event, but on Windows a redraw waits until no input is queued (paint
-    // comes last), so "nothing at all" takes two markers: nothing before the first, and nothing
-    // between the two.
+    // F12 where the pointer is: everything written before its position line, and the
+    // redraws still owed to earlier events once the program has settled. On Windows a redraw
+    // waits until no input is queued (paint comes last), so "nothing at all" takes two
+    // markers: nothing before the first, and nothing between the two.
     Lines beforeMarker()
     {
         x->tap("F12");
-        return program->linesUntil(std::to_string(pointer.x) + " " + std::to_string(pointer.y) +
-                                   " ");
+        Lines lines =
+            program->linesUntil(std::to_string(pointer.x) + " " + std::to_string(pointer.y) + " ");
+        Lines owed = program->settle();
+        lines.insert(lines.end(), owed.begin(), owed.end());
+        return lines;
     }
     Lines quiet()
     {

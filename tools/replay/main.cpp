@@ -201,6 +201,10 @@ class Playback {
             before.back() == "special(GLUT_KEY_F12, 0, " + std::to_string(y) + ")") {
             before.pop_back();
         }
+        // The toolkit redraws once it has handled every pending event, the marker included:
+        // what earlier events asked for may come after the marker's line.
+        std::vector<std::string> owed = program_.settle();
+        before.insert(before.end(), owed.begin(), owed.end());
         show(before);
         x_.movePointer(window_, pointerX_, pointerY_);
     }
