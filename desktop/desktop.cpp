@@ -238,6 +238,14 @@ void Desktop::start()
     case Kind::Gnome:
         // Headless: mutter 50 has no nested mode, and nested mutter 48 drops the wheel.
         env.push_back("SESSION_MANAGER=");
+        // Its settings from a plain key file: no held key repeats (see the end of startCompositor).
+        env.push_back("GSETTINGS_BACKEND=keyfile");
+        for (const char* d :
+             {"home/.config", "home/.config/glib-2.0", "home/.config/glib-2.0/settings"}) {
+            directory(scratch_, d);
+        }
+        scratch_.file("home/.config/glib-2.0/settings/keyfile",
+                      "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n");
         startCompositor({"mutter", "--headless", "--virtual-monitor",
                          std::to_string(gnomeWidth) + "x" + std::to_string(gnomeHeight),
                          "--wayland"},
@@ -247,6 +255,9 @@ void Desktop::start()
         // Debian's kwin_wayland carries a file capability (cap_sys_resource) that a sandbox may
         // refuse to grant at exec; a plain copy has none and runs the same.
         std::string kwin = scratch_.file("kwin_wayland");
+        // No held key repeats (see the end of startCompositor).
+        directory(scratch_, "home/.config");
+        scratch_.file("home/.config/kcminputrc", "[Keyboard]\nKeyRepeat=nothing\n");
         std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
         startCompositor({kwin, "--x11-display", display_, "--xwayland", "--width", "1024",
                          "--height", "768", "--no-lockscreen", "--no-global-shortcuts"},
@@ -291,9 +302,9 @@ void Desktop::startCompositor(const std::vector<std::string>& argv, std::vector<
         remote_->proveKeyboard(display_, deadline);
         input_ = {display_, 0, 0, remote_.get()};
     }
-    // Xwayland repeats held keys itself, at the rate that the compositor gives with a new
-    // keyboard (mutter's virtual one among them); as on Xvfb (-r), a release that a loaded
-    // machine delays must not turn one key into several.
+    // Xwayland repeats held keys itself, at the rate that the compositor gives it with each
+    // new keyboard, which the settings above make none; and as on Xvfb (-r), off for now too:
+    // a release that a loaded machine delays must not turn one key into several.
     XConnection x(display_);
     XAutoRepeatOff(x.get());
     XSync(x.get(), False);
