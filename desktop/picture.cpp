@@ -1,6 +1,6 @@
-// Probes for the drawn scene, from the rule table in picture.h. A 5-pixel point on a pixel
-// corner covers a 5x5 square whose placement is implementation-defined within one pixel;
-// lines may stray one pixel either way.
+// Probes for the drawn scene, from the rule table in picture.h. A point on a pixel corner
+// covers a square whose placement is implementation-defined within one pixel; lines may stray
+// one pixel either way.
 #include "picture.h"
 
 #include "src/config.h"
@@ -190,7 +190,7 @@ std::string sceneProblems(const Image& image, const std::vector<Point>& points)
         }
         return red;
     };
-    const int dotSize = static_cast<int>(DOT_SIZE);
+    const int dotSize = probeRules.size;
     std::ostringstream problems;
     for (const Probe& probe :
          sceneProbes(points, image.width(), image.windowHeight(), image.visibleHeight())) {

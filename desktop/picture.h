@@ -42,14 +42,15 @@ class Image {
     std::vector<Rgb> pixels_;
 };
 
-// Where a drawn scene is probed and what the probes must see, for dots 5 pixels across: the
-// one table of these rules. The browser tests' probe (tests/web/scene.mjs) keeps a copy in its
-// own language, which a test checks against this one (tests/scene_probes.cpp).
+// Where a drawn scene is probed and what the probes must see: the one table of these rules.
+// The browser tests' probe (tests/web/scene.mjs) keeps a copy in its own language, which a
+// test checks against this one (tests/scene_probes.cpp).
 struct ProbeRules {
-    // A 5-pixel point on the pixel corner (x, y) covers a 5 x 5 square placed within one pixel:
-    // always x + [coveredLow, coveredHigh] (and likewise in y), at most x + [reachLow,
-    // reachHigh]. The square ring at [beyondLow, beyondHigh] is beyond every placement.
-    int coveredLow, coveredHigh, reachLow, reachHigh, beyondLow, beyondHigh;
+    // A point of `size` pixels on the pixel corner (x, y) covers a square of that side placed
+    // within one pixel: always x + [coveredLow, coveredHigh] (and likewise in y), at most
+    // x + [reachLow, reachHigh]. The square ring at [beyondLow, beyondHigh] is beyond every
+    // placement.
+    int size, coveredLow, coveredHigh, reachLow, reachHigh, beyondLow, beyondHigh;
     // A segment's middle pixel is probed where the square of this half-width around it is out
     // of every dot's reach; lines may stray, so green must be within lineSlack pixels of it.
     int middleClearance, lineSlack;
@@ -65,8 +66,29 @@ struct ProbeRules {
     int colourSlack, dark;
 };
 
-inline constexpr ProbeRules probeRules = {-2, 1, -3, 2, -4, 3, 2, 1, 4.0, 3.0, 6.0, 55, 40};
-static_assert(DOT_SIZE == 5.0f, "the probe rules above are for dots 5 pixels across");
+// The rules for dots of DOT_SIZE: OpenGL draws a point at its size rounded to a whole pixel,
+// at least one; the square's first pixel is x - size / 2, or the one before it.
+constexpr ProbeRules rulesForDots(float dotSize)
+{
+    int size = dotSize < 1.5f ? 1 : static_cast<int>(dotSize + 0.5f);
+    int half = size / 2;
+    return {.size = size,
+            .coveredLow = -half,
+            .coveredHigh = size - half - 2,
+            .reachLow = -half - 1,
+            .reachHigh = size - half - 1,
+            .beyondLow = -half - 2,
+            .beyondHigh = size - half,
+            .middleClearance = 2,
+            .lineSlack = 1,
+            .openClearance = 4.0,
+            .backgroundFromSegment = 3.0,
+            .backgroundFromDot = half + 4.0,
+            .colourSlack = 55,
+            .dark = 40};
+}
+
+inline constexpr ProbeRules probeRules = rulesForDots(DOT_SIZE);
 
 bool isRed(Rgb p);
 bool isGreen(Rgb p);
@@ -74,9 +96,8 @@ bool isBlack(Rgb p);
 
 // One place to look at and what it must show. Red, NotRed and Black look at one pixel;
 // Green and NoGreen search the pixels within lineSlack of it. Across and Tall count the red
-// pixels of the row or column through a dot, from `at` over the dot's reach: OpenGL centres a
-// point of odd size on a pixel centre, so wherever the square lies, exactly DOT_SIZE of them
-// are red.
+// pixels of the row or column through a dot, from `at` over the dot's reach: wherever the
+// square lies, exactly probeRules.size of them are red.
 struct Probe {
     enum Kind { Red, NotRed, Green, NoGreen, Black, Across, Tall } kind;
     Point at;
@@ -91,9 +112,9 @@ std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int 
                                int visibleHeight);
 
 // What is wrong with the picture for a scene of these dots joined in order by a line strip,
-// or "" if it shows exactly that: a red dot DOT_SIZE pixels across and tall at each point, green
-// along each segment, no segment from the last point back to the first, black everywhere else. One
-// line for each failed probe, except that the first failed background probe ends it.
+// or "" if it shows exactly that: a red dot probeRules.size pixels across and tall at each point,
+// green along each segment, no segment from the last point back to the first, black everywhere
+// else. One line for each failed probe, except that the first failed background probe ends it.
 std::string sceneProblems(const Image& image, const std::vector<Point>& points);
 
 } // namespace desktop

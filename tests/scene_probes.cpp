@@ -87,11 +87,11 @@ int main()
 {
     const ProbeRules& r = probeRules;
     std::ostringstream out;
-    out << "{\"rules\":{\"coveredLow\":" << r.coveredLow << ",\"coveredHigh\":" << r.coveredHigh
-        << ",\"reachLow\":" << r.reachLow << ",\"reachHigh\":" << r.reachHigh
-        << ",\"beyondLow\":" << r.beyondLow << ",\"beyondHigh\":" << r.beyondHigh
-        << ",\"middleClearance\":" << r.middleClearance << ",\"lineSlack\":" << r.lineSlack
-        << ",\"openClearance\":" << r.openClearance
+    out << "{\"rules\":{\"size\":" << r.size << ",\"coveredLow\":" << r.coveredLow
+        << ",\"coveredHigh\":" << r.coveredHigh << ",\"reachLow\":" << r.reachLow
+        << ",\"reachHigh\":" << r.reachHigh << ",\"beyondLow\":" << r.beyondLow
+        << ",\"beyondHigh\":" << r.beyondHigh << ",\"middleClearance\":" << r.middleClearance
+        << ",\"lineSlack\":" << r.lineSlack << ",\"openClearance\":" << r.openClearance
         << ",\"backgroundFromSegment\":" << r.backgroundFromSegment
         << ",\"backgroundFromDot\":" << r.backgroundFromDot << ",\"colourSlack\":" << r.colourSlack
         << ",\"dark\":" << r.dark << "},\n\"colours\":[";

@@ -19,7 +19,7 @@ function sameList(here, there, what) {
 }
 
 test('the rule table is the desktop one', () => {
-  assert.deepEqual(probeRules, desktop.rules);
+  assert.deepEqual(probeRules(), desktop.rules);
 });
 
 test('colours are told apart as on the desktop', () => {

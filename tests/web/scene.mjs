@@ -9,21 +9,30 @@
 // would leave the two probe algorithms free to drift.
 import { settings } from './settings.mjs';
 
-export const probeRules = {
-  coveredLow: -2, coveredHigh: 1, reachLow: -3, reachHigh: 2, beyondLow: -4, beyondHigh: 3,
-  middleClearance: 2, lineSlack: 1,
-  openClearance: 4,
-  backgroundFromSegment: 3, backgroundFromDot: 6,
-  colourSlack: 55, dark: 40,
-};
+// For dots of `dotSize`: OpenGL draws a point at its size rounded to a whole pixel, at least
+// one; the square's first pixel is x - size / 2, or the one before it.
+export function rulesForDots(dotSize) {
+  const size = dotSize < 1.5 ? 1 : Math.trunc(dotSize + 0.5), half = Math.trunc(size / 2);
+  return {
+    size, coveredLow: -half, coveredHigh: size - half - 2, reachLow: -half - 1,
+    reachHigh: size - half - 1, beyondLow: -half - 2, beyondHigh: size - half,
+    middleClearance: 2, lineSlack: 1,
+    openClearance: 4,
+    backgroundFromSegment: 3, backgroundFromDot: half + 4,
+    colourSlack: 55, dark: 40,
+  };
+}
 
-const r = probeRules;
+// The page's rules, read when first asked for: without a build, only the tests that probe a
+// picture fail.
+let rules = null;
+export const probeRules = () => (rules ??= rulesForDots(settings.dotSize));
 // Red and green are the dots' and the line's colours as the page was built with them.
-const near = (p, colour) =>
-  [p.r, p.g, p.b].every((value, i) => Math.abs(value - Math.round(colour[i] * 255)) < r.colourSlack);
+const near = (p, colour) => [p.r, p.g, p.b].every((value, i) =>
+  Math.abs(value - Math.round(colour[i] * 255)) < probeRules().colourSlack);
 export const isRed = (p) => near(p, settings.dotColour);
 export const isGreen = (p) => near(p, settings.lineColour);
-export const isBlack = (p) => p.r < r.dark && p.g < r.dark && p.b < r.dark;
+export const isBlack = (p) => [p.r, p.g, p.b].every((value) => value < probeRules().dark);
 
 function distanceToSegment(px, py, a, b) {
   const dx = b.x - a.x, dy = b.y - a.y;
@@ -38,6 +47,7 @@ function distanceToSegment(px, py, a, b) {
 // row or a column, which must be the dot's size); from is the dot, or from and to the segment's
 // ends (zero for black).
 export function sceneProbes(points, width, height) {
+  const r = probeRules();
   const contains = (x, y) => x >= 0 && y >= 0 && x < width && y < height;
   const reachedByDot = (i, j, except) => points.some((p) => p !== except &&
     i >= p.x + r.reachLow && i <= p.x + r.reachHigh && j >= p.y + r.reachLow && j <= p.y + r.reachHigh);
@@ -115,6 +125,7 @@ export function sceneProbes(points, width, height) {
 // these points joined in order by an open line strip, or [] if it shows exactly that. One
 // entry for each failed probe, except that the first failed background probe ends the list.
 export function sceneProblems(picture, points) {
+  const r = probeRules();
   const greenWithinSlack = (x, y) => {
     for (let j = y - r.lineSlack; j <= y + r.lineSlack; j++) {
       for (let i = x - r.lineSlack; i <= x + r.lineSlack; i++) {
@@ -137,8 +148,8 @@ export function sceneProblems(picture, points) {
   for (const [kind, x, y, fx, fy, tx, ty] of sceneProbes(points, picture.width, picture.height)) {
     const at = `(${x}, ${y})`, from = `(${fx}, ${fy})`, to = `(${tx}, ${ty})`;
     const red = kind === 'across' ? redOverReach(x, y, 1, 0) : kind === 'tall' ? redOverReach(x, y, 0, 1) : 0;
-    if ((kind === 'across' || kind === 'tall') && red !== settings.dotSize) {
-      problems.push(`the dot at ${from} is ${red} pixels ${kind}, not ${settings.dotSize}`);
+    if ((kind === 'across' || kind === 'tall') && red !== r.size) {
+      problems.push(`the dot at ${from} is ${red} pixels ${kind}, not ${r.size}`);
     } else if (kind === 'red' && !isRed(picture.pixel(x, y))) {
       problems.push(`no red at ${at} in the dot at ${from}`);
     } else if (kind === 'notRed' && isRed(picture.pixel(x, y))) {
