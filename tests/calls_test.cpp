@@ -3,6 +3,9 @@
 #include "desktop/calls.h"
 #include "session.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const std::string redraw = "display() called...";
@@ -13,16 +16,17 @@ class Calls : public Session {
   protected:
     Calls() : Session({.display = desktop::server().name(), .executable = GLUT_EVENTS_CALLS}) {}
 
-    // The marker's own call comes last before its position line; what came before it is what
-    // the earlier events caused.
+    // The marker's own call comes last before its position line, and only redraws owed to
+    // earlier events after it; the rest is what the earlier events caused.
     Lines beforeMarker()
     {
         Lines lines = linesBeforeMarker();
-        if (lines.empty() || lines.back() != "special(GLUT_KEY_F12, 0, 0)") {
+        auto call = std::find(lines.rbegin(), lines.rend(), "special(GLUT_KEY_F12, 0, 0)");
+        if (call == lines.rend()) {
             ADD_FAILURE() << "the marker's position line came without its call line";
             return lines;
         }
-        lines.pop_back();
+        lines.erase(std::next(call).base());
         return lines;
     }
 };

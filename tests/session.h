@@ -59,13 +59,17 @@ class Session : public testing::Test {
     }
 
     // Presses F12 with the pointer at (0, 0), inside the window whatever its size, and returns
-    // every line the program wrote before that key's position line: all that earlier events
-    // wrote, or proof that they wrote nothing.
+    // every line the program wrote before that key's position line, then the redraws still
+    // owed to earlier events once it has settled: all that earlier events wrote, or proof that
+    // they wrote nothing.
     Lines linesBeforeMarker()
     {
         x.movePointer(window, 0, 0);
         x.tap("F12");
-        return program.linesUntil("0 0 ");
+        Lines lines = program.linesUntil("0 0 ");
+        Lines owed = program.settle();
+        lines.insert(lines.end(), owed.begin(), owed.end());
+        return lines;
     }
     Lines tracedBeforeMarker() { return desktop::withoutRedraws(linesBeforeMarker()); }
 
