@@ -221,6 +221,15 @@ std::vector<std::string> Program::settle(milliseconds wait)
     return lines;
 }
 
+std::vector<std::string> Program::linesUntilSettled(const std::string& line, milliseconds wait)
+{
+    auto deadline = Clock::now() + wait;
+    std::vector<std::string> lines = linesUntil(line, wait);
+    std::vector<std::string> owed = settle(remaining(deadline));
+    lines.insert(lines.end(), owed.begin(), owed.end());
+    return lines;
+}
+
 bool Program::atEnd(milliseconds wait)
 {
     auto deadline = Clock::now() + wait;

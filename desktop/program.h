@@ -63,6 +63,9 @@ class Program {
     // pending event, and events sent after that line may join them. Asleep, it has drawn.
     // The Windows build sleeps elsewhere, in Wine: for it, the lines read so far alone.
     std::vector<std::string> settle(milliseconds wait = timeout());
+    // linesUntil(line), then settle(): everything before `line` and what came after it.
+    std::vector<std::string> linesUntilSettled(const std::string& line,
+                                               milliseconds wait = timeout());
     // Everything the process wrote to standard error so far.
     std::string errors() const;
 

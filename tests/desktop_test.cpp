@@ -112,11 +112,8 @@ class DesktopSession : public testing::TestWithParam<DesktopCase> {
     Lines beforeMarker()
     {
         x->tap("F12");
-        Lines lines =
-            program->linesUntil(std::to_string(pointer.x) + " " + std::to_string(pointer.y) + " ");
-        Lines owed = program->settle();
-        lines.insert(lines.end(), owed.begin(), owed.end());
-        return lines;
+        return program->linesUntilSettled(std::to_string(pointer.x) + " " +
+                                          std::to_string(pointer.y) + " ");
     }
     Lines quiet()
     {

@@ -66,10 +66,7 @@ class Session : public testing::Test {
     {
         x.movePointer(window, 0, 0);
         x.tap("F12");
-        Lines lines = program.linesUntil("0 0 ");
-        Lines owed = program.settle();
-        lines.insert(lines.end(), owed.begin(), owed.end());
-        return lines;
+        return program.linesUntilSettled("0 0 ");
     }
     Lines tracedBeforeMarker() { return desktop::withoutRedraws(linesBeforeMarker()); }
 

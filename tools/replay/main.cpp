@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <unistd.h>
@@ -195,16 +196,16 @@ class Playback {
         x_.movePointer(window_, 0, y);
         x_.tap("F12");
         std::string line = "0 " + std::to_string(y) + " ";
-        std::vector<std::string> before = program_.linesUntil(line);
-        // The marker's own call, where the program shows its calls, is no event's.
-        if (!before.empty() &&
-            before.back() == "special(GLUT_KEY_F12, 0, " + std::to_string(y) + ")") {
-            before.pop_back();
-        }
         // The toolkit redraws once it has handled every pending event, the marker included:
         // what earlier events asked for may come after the marker's line.
-        std::vector<std::string> owed = program_.settle();
-        before.insert(before.end(), owed.begin(), owed.end());
+        std::vector<std::string> before = program_.linesUntilSettled(line);
+        // The marker's own call, where the program shows its calls, is no event's: the last
+        // before its line, with only owed redraws after it.
+        auto call = std::find(before.rbegin(), before.rend(),
+                              "special(GLUT_KEY_F12, 0, " + std::to_string(y) + ")");
+        if (call != before.rend()) {
+            before.erase(std::next(call).base());
+        }
         show(before);
         x_.movePointer(window_, pointerX_, pointerY_);
     }
