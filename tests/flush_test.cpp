@@ -3,7 +3,6 @@
 #include "callbacks.h"
 #include "inprocess.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
