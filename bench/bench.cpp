@@ -84,7 +84,7 @@ Figures measure(const std::string& executable, const Settings& s)
     f[figureNames[0]] = duration<double, std::milli>(Clock::now() - start).count();
 
     XClient x(server().name());
-    Window w = x.programWindow();
+    Window w = x.programWindow(p.pid());
     Geometry at = x.geometry(w);
 
     // Click latency: from sending a press to reading its line. The releases and the right

@@ -50,6 +50,7 @@ class Program {
     // Waits for the process to end; throws if it does not end in time.
     ExitStatus wait(milliseconds wait = timeout());
     bool running();
+    pid_t pid() const { return process_.pid(); }
     // Resident memory of the running process and its peak so far, from /proc.
     long residentKiB() const;
     long peakResidentKiB() const;

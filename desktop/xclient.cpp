@@ -3,15 +3,17 @@
 
 #include "fd.h"
 #include "remote_desktop.h"
-#include "src/config.h"
 #include "x11.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 namespace desktop {
@@ -63,7 +65,7 @@ std::string XClient::title(Window w)
     return name ? name : "";
 }
 
-Window XClient::findWindow(const std::string& wanted)
+Window XClient::findWindow(const std::function<bool(Window)>& wanted, const std::string& what)
 {
     // Breadth first: a top-level window before anything inside it.
     std::vector<Window> level = {DefaultRootWindow(dpy())};
@@ -73,7 +75,7 @@ Window XClient::findWindow(const std::string& wanted)
             for (Window child : Children(dpy(), w)) {
                 // mutter 48 draws frames with a client of its own, whose frame window carries
                 // the title of the window it frames.
-                if (title(child) == wanted && !hasProperty(dpy(), child, "_MUTTER_FRAME_FOR")) {
+                if (wanted(child) && !hasProperty(dpy(), child, "_MUTTER_FRAME_FOR")) {
                     return child;
                 }
                 next.push_back(child);
@@ -81,7 +83,66 @@ Window XClient::findWindow(const std::string& wanted)
         }
         level = std::move(next);
     }
-    throw std::runtime_error("no window titled \"" + wanted + "\"");
+    throw std::runtime_error("no window " + what);
+}
+
+Window XClient::findWindow(const std::string& wanted)
+{
+    return findWindow([&](Window w) { return title(w) == wanted; }, "titled \"" + wanted + "\"");
+}
+
+pid_t XClient::clientPid(Window w)
+{
+    // The server knows each client's process from its socket; the window's id names its client.
+    XResClientIdSpec spec = {w, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    if (XResQueryClientIds(dpy(), 1, &spec, &count, &ids) != Success) {
+        return -1;
+    }
+    pid_t pid = -1;
+    for (long i = 0; i < count; i++) {
+        if (XResGetClientPid(&ids[i]) >= 0) {
+            pid = XResGetClientPid(&ids[i]);
+        }
+    }
+    XResClientIdsDestroy(count, ids);
+    return pid;
+}
+
+namespace {
+
+// The process's ids in its own namespace and in each one above it: a server started in a
+// private namespace knows it by the last.
+std::vector<pid_t> namespaceIds(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::vector<pid_t> ids = {pid};
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("NSpid:", 0) == 0) {
+            std::istringstream fields(line.substr(6));
+            for (pid_t id; fields >> id;) {
+                ids.push_back(id);
+            }
+        }
+    }
+    return ids;
+}
+
+} // namespace
+
+Window XClient::programWindow(pid_t pid)
+{
+    std::vector<pid_t> ids = namespaceIds(pid);
+    // Its titled, mapped window: a toolkit may make others, such as one for the clipboard.
+    return waitForWindow(
+        [&](Window c) {
+            XWindowAttributes a;
+            return !title(c).empty() && XGetWindowAttributes(dpy(), c, &a) &&
+                   a.map_state != IsUnmapped &&
+                   std::find(ids.begin(), ids.end(), clientPid(c)) != ids.end();
+        },
+        "of process " + std::to_string(pid));
 }
 
 void XClient::nextEvent(Clock::time_point deadline, const std::string& failure)
@@ -91,7 +152,7 @@ void XClient::nextEvent(Clock::time_point deadline, const std::string& failure)
     }
 }
 
-Window XClient::waitForWindow(const std::string& wanted)
+Window XClient::waitForWindow(const std::function<bool(Window)>& wanted, const std::string& what)
 {
     // Ask for MapNotify of top-level windows first, then look, so a map between is not missed.
     Window root = DefaultRootWindow(dpy());
@@ -99,21 +160,19 @@ Window XClient::waitForWindow(const std::string& wanted)
     auto deadline = Clock::now() + timeout();
     for (;;) {
         try {
-            Window w = findWindow(wanted);
+            Window w = findWindow(wanted, what);
             XSelectInput(dpy(), root, NoEventMask);
             waitUntilViewable(w);
             return w;
         } catch (const std::runtime_error&) {
         }
-        nextEvent(deadline, "no window titled \"" + wanted + "\" appeared");
+        nextEvent(deadline, "no window " + what + " appeared");
     }
 }
 
-Window XClient::programWindow()
+Window XClient::waitForWindow(const std::string& wanted)
 {
-    Window w = findWindow(WINDOW_TITLE);
-    waitUntilViewable(w);
-    return w;
+    return waitForWindow([&](Window w) { return title(w) == wanted; }, "titled \"" + wanted + "\"");
 }
 
 Window XClient::activeWindow()
@@ -370,19 +429,6 @@ void XClient::askWindowManagerToClose(Window w)
     // Source 2: from a pager or taskbar, a person's request.
     clientMessage(DefaultRootWindow(dpy()), w, "_NET_CLOSE_WINDOW", CurrentTime, 2,
                   SubstructureRedirectMask | SubstructureNotifyMask);
-}
-
-void waitForScene(XClient& x, Window w, const std::vector<Point>& points)
-{
-    auto deadline = Clock::now() + timeout();
-    std::string problems;
-    do {
-        problems = sceneProblems(x.capture(w), points);
-        if (problems.empty()) {
-            return;
-        }
-    } while (Clock::now() < deadline);
-    throw std::runtime_error("the window never showed the expected scene:\n" + problems);
 }
 
 } // namespace desktop

@@ -7,8 +7,10 @@
 #include "picture.h"
 #include "x11.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace desktop {
 
@@ -54,9 +56,9 @@ class XClient {
     Window findWindow(const std::string& title);
     // Waits for a top-level window with this title to be mapped, then returns it.
     Window waitForWindow(const std::string& title);
-    // The window with the program's title (WINDOW_TITLE), once it is mapped and viewable, so
-    // that input sent to it from now on reaches it.
-    Window programWindow();
+    // Waits for the mapped, titled window of the process pid (an X client of this server) to
+    // become viewable, so that input sent to it from now on reaches it.
+    Window programWindow(pid_t pid);
     // Waits for the window to become viewable and, under a window manager, framed; throws if
     // it does not in time.
     void waitUntilViewable(Window w);
@@ -102,6 +104,12 @@ class XClient {
                        long mask);
     // The window that the window manager says has the focus (_NET_ACTIVE_WINDOW), or 0.
     Window activeWindow();
+    // The first window, breadth first, that `wanted` accepts; throws "no window " + what.
+    Window findWindow(const std::function<bool(Window)>& wanted, const std::string& what);
+    // Waits for a window that `wanted` accepts, then for it to become viewable.
+    Window waitForWindow(const std::function<bool(Window)>& wanted, const std::string& what);
+    // The process of the client that made the window, as the server sees it, or -1.
+    pid_t clientPid(Window w);
     // Reads one event; throws `failure` if none comes by the deadline.
     void nextEvent(Clock::time_point deadline, const std::string& failure);
 
@@ -113,10 +121,5 @@ class XClient {
     int inputX_ = 0, inputY_ = 0;
     RemoteDesktop* compositor_ = nullptr;
 };
-
-// Captures the window until the picture has no problems (see sceneProblems); throws with the
-// last problems found if it never gets there. The program draws after it writes its
-// "display() called..." line, so a picture is awaited, never assumed.
-void waitForScene(XClient& x, Window w, const std::vector<Point>& points);
 
 } // namespace desktop

@@ -8,12 +8,14 @@
 #include "desktop/program.h"
 #include "desktop/wine.h"
 #include "desktop/xclient.h"
+#include "probes.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 #include <unistd.h>
 
 using namespace desktop;
+using namespace probes;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -87,7 +89,7 @@ class DesktopSession : public testing::TestWithParam<DesktopCase> {
         // which may first load the fonts and theme it decorates with.
         milliseconds firstWindow = timeout(milliseconds(60000));
         Lines first = {program->nextLine(firstWindow), program->nextLine(firstWindow)};
-        window = x->programWindow();
+        window = x->programWindow(program->pid());
         return first;
     }
 

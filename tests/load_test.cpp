@@ -5,11 +5,13 @@
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 #include "play.h"
+#include "probes.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 
 using namespace desktop;
+using namespace probes;
 
 class Flood : public testing::Test {
   protected:
@@ -21,7 +23,7 @@ class Flood : public testing::Test {
           x(server().name())
     {
         program.linesUntil("display() called...");
-        window = x.programWindow();
+        window = x.programWindow(program.pid());
         player.emplace(x, window);
     }
 

@@ -5,6 +5,7 @@
 #include "callbacks.h"
 #include "inprocess.h"
 #include "model.h"
+#include "probes.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ TEST_F(MouseState, AResetForgetsEveryPointAndTheNextClickIsDrawnAlone)
         CapturedStdout quiet;
         display();
     }
-    EXPECT_EQ(desktop::sceneProblems(inprocess::readPixels(WINDOW_WIDTH, WINDOW_HEIGHT), {}), "");
+    EXPECT_EQ(probes::sceneProblems(inprocess::readPixels(WINDOW_WIDTH, WINDOW_HEIGHT), {}), "");
 
     EXPECT_EQ(press(GLUT_LEFT_BUTTON, 70, 80), "70 80 -> 70 220\n");
     ASSERT_EQ(pointCount, 1);
@@ -108,8 +109,7 @@ TEST_F(MouseState, AResetForgetsEveryPointAndTheNextClickIsDrawnAlone)
     CapturedStdout quiet;
     display();
     EXPECT_EQ(
-        desktop::sceneProblems(inprocess::readPixels(WINDOW_WIDTH, WINDOW_HEIGHT), {{70, 220}}),
-        "");
+        probes::sceneProblems(inprocess::readPixels(WINDOW_WIDTH, WINDOW_HEIGHT), {{70, 220}}), "");
 }
 
 TEST_F(MouseState, AFullStoreIsLeftAsItIs)

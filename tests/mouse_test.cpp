@@ -7,7 +7,7 @@ using cases::fiveClickLines;
 using cases::fiveClicks;
 using cases::fiveDrawn;
 using desktop::Point;
-using desktop::waitForScene;
+using probes::waitForScene;
 
 using Mouse = Session;
 

@@ -5,6 +5,7 @@
 #include "desktop/scratch.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
+#include "probes.h"
 
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using namespace desktop;
+using namespace probes;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -68,7 +70,7 @@ TEST(Output, AReaderThatStopsReadingLosesNothing)
     Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...");
     XClient x(server().name());
-    Window w = x.programWindow();
+    Window w = x.programWindow(program.pid());
     Geometry at = x.geometry(w);
 
     // Arrow keys until the pipe is full and the program waits in write(), then more while it

@@ -6,11 +6,13 @@
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 #include "play.h"
+#include "probes.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace desktop;
+using namespace probes;
 
 namespace {
 
@@ -36,7 +38,7 @@ TEST(RandomSessions, MatchTheReferenceModel)
         auto session = model::randomSession(random, static_cast<int>(length), 1024, 768);
         Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
         program.linesUntil("display() called...");
-        Window w = x.programWindow();
+        Window w = x.programWindow(program.pid());
         model::Player player(x, w);
 
         // The whole session without waiting, then a marker: F12 with the pointer at (0, 0).

@@ -3,6 +3,7 @@
 #include "callbacks.h"
 #include "cases.h"
 #include "inprocess.h"
+#include "probes.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ std::string drawAndCheck(int width, int height, const std::vector<Point>& expect
     CapturedStdout out;
     display();
     EXPECT_EQ(out.text(), "display() called...\n");
-    return desktop::sceneProblems(inprocess::readPixels(width, height), expected);
+    return probes::sceneProblems(inprocess::readPixels(width, height), expected);
 }
 
 // The five clicks' points as stored, whose strip folds back, so that a closing segment would

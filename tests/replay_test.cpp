@@ -7,6 +7,7 @@
 #include "desktop/process.h"
 #include "desktop/program.h"
 #include "desktop/wine.h"
+#include "probes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 using namespace desktop;
+using namespace probes;
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -1,7 +1,7 @@
-// The desktop's scene probes as JSON, for the test that checks the browser tests' copy of
+// The desktop tests' scene probes as JSON, for the test that checks the browser tests' copy of
 // them (tests/web/scene.check.mjs): the rule table, how colours are told apart, and for a set
 // of scenes every probe and what the probes find in pictures of one colour.
-#include "desktop/picture.h"
+#include "probes.h"
 
 #include <iostream>
 #include <sstream>
@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace desktop;
+using namespace probes;
 
 namespace {
 

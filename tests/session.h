@@ -8,6 +8,7 @@
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
+#include "probes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ class Session : public testing::Test {
         : program(std::move(options)), x(desktop::server().name())
     {
         program.linesUntil("display() called...");
-        window = x.programWindow();
+        window = x.programWindow(program.pid());
         // The window's first exposure may be answered by a second, late redraw. A press
         // that is traced and then redrawn in the same pass proves every earlier redraw
         // written; a right click then leaves the store empty again.

@@ -4,17 +4,19 @@
 #include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
+#include "probes.h"
 
 #include <gtest/gtest.h>
 
 using namespace desktop;
+using namespace probes;
 
 namespace {
 
 // The window as the program must open it, whatever the command line asked for.
-void expectStartupWindow(XClient& x)
+void expectStartupWindow(XClient& x, const Program& program)
 {
-    Window w = x.programWindow();
+    Window w = x.programWindow(program.pid());
     Geometry g = x.geometry(w);
     EXPECT_EQ(g.x, WINDOW_X);
     EXPECT_EQ(g.y, WINDOW_Y);
@@ -32,14 +34,14 @@ TEST(Startup, OpensItsWindowAndTracesReshapeBeforeTheFirstDisplay)
     EXPECT_EQ(program.nextLine(), "display() called...");
 
     XClient x(server().name());
-    Window w = x.programWindow();
+    Window w = x.programWindow(program.pid());
     EXPECT_EQ(x.title(w), WINDOW_TITLE);
     VisualFacts v = x.visual(w);
     EXPECT_TRUE(v.trueColor);
     EXPECT_EQ(v.depth, 24);
     EXPECT_TRUE(v.glxRgba);
     EXPECT_FALSE(v.glxDoubleBuffered);
-    expectStartupWindow(x);
+    expectStartupWindow(x, program);
 }
 
 TEST(Startup, DisplayOptionChoosesTheServerWithoutADisplayVariable)
@@ -48,7 +50,7 @@ TEST(Startup, DisplayOptionChoosesTheServerWithoutADisplayVariable)
     EXPECT_EQ(program.nextLine(), "reshape() called...");
     EXPECT_EQ(program.nextLine(), "display() called...");
     XClient x(server().name());
-    expectStartupWindow(x);
+    expectStartupWindow(x, program);
 }
 
 TEST(Startup, SizeAndPositionWinOverAGeometryOption)
@@ -59,7 +61,7 @@ TEST(Startup, SizeAndPositionWinOverAGeometryOption)
     EXPECT_EQ(program.nextLine(), "reshape() called...");
     EXPECT_EQ(program.nextLine(), "display() called...");
     XClient x(server().name());
-    expectStartupWindow(x);
+    expectStartupWindow(x, program);
 }
 
 struct Unreachable {
@@ -96,7 +98,7 @@ TEST(Startup, ResizingTheWindowReshapesAndRedraws)
     Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...");
     XClient x(server().name());
-    Window w = x.programWindow();
+    Window w = x.programWindow(program.pid());
 
     x.resize(w, 420, 160);
     EXPECT_EQ(withoutRedraws(program.linesUntil("reshape() called...")),

@@ -112,7 +112,7 @@ TEST(Valgrind, ASessionHasNoErrorOrLeakInTheProgramsCode)
                      .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...", slow);
     XClient x(server().name());
-    Window w = x.programWindow();
+    Window w = x.programWindow(program.pid());
     Geometry at = x.geometry(w);
     for (Point p : {Point{30, 40}, Point{150, 250}, Point{270, 40}}) {
         x.queueClick(at, p.x, p.y);

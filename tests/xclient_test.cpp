@@ -52,7 +52,7 @@ TEST(XClient, AWindowThatIsGoneIsTheCallersErrorAndTheConnectionCarriesOn)
     x.resize(gone, 10, 10);
     Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...");
-    Window w = x.programWindow();
+    Window w = x.programWindow(program.pid());
     EXPECT_EQ(x.title(w), "GLUT mouse and keyboard events!");
     EXPECT_EQ(x.geometry(w).width, 300);
 }

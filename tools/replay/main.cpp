@@ -60,7 +60,7 @@ class Playback {
         }
         show(first);
         show({"display() called..."});
-        window_ = x_.programWindow();
+        window_ = x_.programWindow(program_.pid());
         // Keys go to the focused window; a window manager focuses a new window itself.
         if (!managed) {
             x_.focus(window_);
