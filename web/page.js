@@ -27,9 +27,8 @@ runtimeKeepalivePush();
 // Input as a window gets it. The toolkit listens on the whole page, so on its own it takes a
 // release or a wheel notch anywhere, and keys wherever the focus is; and the browser runs its
 // wheel and touch listeners there unable to stop scrolling. These listeners come first (the
-// toolkit adds its own in glutInit, after this file has run), keep every event from the
-// toolkit's listeners, and hand to the toolkit's own handlers, in a listener that may stop
-// the browser's action, only what a window would get.
+// toolkit adds its own in glutInit, after this file has run) and hand to the toolkit's own
+// handlers, in a listener that may stop the browser's action, only what a window would get.
 (function () {
   const canvas = Module['canvas'];
   // Once the program has ended or failed, input reaches it no more.
@@ -42,17 +41,37 @@ runtimeKeepalivePush();
       }
     };
   }
+  // The toolkit's handlers are the page's to call: those that the toolkit's own listeners
+  // would call do nothing, so that an event not for the window goes on to where it is for
+  // (the editor beside the window gets its keys, presses and moves).
+  const toolkit = {};
+  for (const name of ['onKeydown', 'onKeyup', 'onMousemove', 'onMouseButtonDown',
+    'onMouseButtonUp', 'onMouseWheel', 'touchHandler']) {
+    toolkit[name] = GLUT[name];
+    GLUT[name] = function () {};
+  }
+  // When the page starts an edited program in this one's place, nothing of this one is left
+  // to take input or to draw.
+  const listening = new AbortController();
+  Module['end'] = function () {
+    Module['stopped'] = true;
+    listening.abort();
+    // A redraw already asked for is not done.
+    ABORT = true;
+  };
   // The buttons held since a press on the canvas: until all are up, the release of each
   // reaches the program wherever it happens, as under X's grab of the pointer.
   let held = 0;
 
-  function listen(type, take) {
+  function listen(type, take, stop) {
     window.addEventListener(type, (event) => {
-      event.stopImmediatePropagation();
+      if (stop) {
+        event.stopImmediatePropagation();
+      }
       if (!Module['stopped'] && !ABORT) {
         take(event);
       }
-    }, { capture: true, passive: false });
+    }, { capture: true, passive: false, signal: listening.signal });
   }
 
   listen('mousedown', (event) => {
@@ -63,7 +82,7 @@ runtimeKeepalivePush();
     Module['pressedAt'] = { clientX: event.clientX, clientY: event.clientY };
     // The toolkit stops the browser's own handling of the press, the focus included.
     canvas.focus({ preventScroll: true });
-    GLUT.onMouseButtonDown(event);
+    toolkit.onMouseButtonDown(event);
   });
   listen('mouseup', (event) => {
     const button = 1 << event.button;
@@ -71,30 +90,28 @@ runtimeKeepalivePush();
       return;
     }
     held &= ~button;
-    GLUT.onMouseButtonUp(event);
+    toolkit.onMouseButtonUp(event);
   });
   // The pointer's place, which key calls report, follows it everywhere, as in a window's
   // coordinates on a desktop.
-  listen('mousemove', (event) => GLUT.onMousemove(event));
+  listen('mousemove', (event) => toolkit.onMousemove(event));
   // The right button belongs to the program, not to the browser's menu. The toolkit has no
   // listener for the menu: this one need not keep the event from it.
   window.addEventListener('contextmenu', (event) => {
     if (event.target === canvas || held !== 0) {
       event.preventDefault();
     }
-  }, true);
+  }, { capture: true, signal: listening.signal });
   // The standard wheel event; the toolkit's own older kinds reach nothing.
   listen('wheel', (event) => {
     if (event.target === canvas) {
-      GLUT.onMouseWheel(event);
+      toolkit.onMouseWheel(event);
       event.preventDefault();
     }
   });
-  listen('mousewheel', () => {});
-  listen('DOMMouseScroll', () => {});
   // Newer emscripten's toolkit calls reshape when the browser window is resized, though the
   // canvas keeps its size: a desktop window is not reshaped when the screen around it changes.
-  listen('resize', () => {});
+  listen('resize', () => {}, true);
   // A touch on the canvas is the mouse's left button there, made into mouse events by the
   // toolkit's own handler; it neither scrolls nor zooms the page. One finger is the mouse:
   // others touching meanwhile are ignored, as a second mouse would be.
@@ -114,7 +131,7 @@ runtimeKeepalivePush();
       if (type === 'touchend' || type === 'touchcancel') {
         finger = null;
       }
-      GLUT.touchHandler(event);
+      toolkit.touchHandler(event);
     });
   }
   // Keys go where the focus is: to the canvas, every key but Tab, which moves the focus on.
@@ -122,7 +139,7 @@ runtimeKeepalivePush();
   for (const type in keyHandlers) {
     listen(type, (event) => {
       if (event.target === canvas && event.key !== 'Tab') {
-        GLUT[keyHandlers[type]](event);
+        toolkit[keyHandlers[type]](event);
         event.preventDefault();
       }
     });

@@ -1,11 +1,14 @@
-// The page around the program: the output panel with the calls, the program's source with the
-// callback that ran last lit, the controls, and the status, failures said in words.
+// The page around the program: the output panel with the calls, the program's files in an
+// editor with the callback that ran last lit, the controls, and the status, failures said in
+// words. Served with the compile service (tools/web/run), the files are edited, run in the
+// window in place of the program running, and saved; without it they are shown, not edited.
 'use strict';
 
 const consoleView = document.getElementById('console');
 const sourceView = document.getElementById('source');
 const statusView = document.getElementById('status');
-const canvas = document.getElementById('canvas');
+const buildView = document.getElementById('build');
+let canvas = document.getElementById('canvas');
 const frame = document.getElementById('window');
 const restart = document.getElementById('restart');
 const serveHint = 'serve the page with tools/web/run and open the address it prints.';
@@ -70,50 +73,184 @@ function writeLine(text) {
   }
 }
 
+// The program's files, each in an editor of its own, under its name: those of src/ from the
+// compile service, or copied beside the page when it was built. `saved` is the file's text in
+// src/, which Reset brings back.
+const editToken = document.querySelector('meta[name="edit-token"]').content;
+const editing = editToken !== '';
+let files = [];
+
 // The callback that ran last, lit in the source and scrolled into the source panel's view.
+// Each callback's definition runs from its first line to the closing brace at a line's start.
 function light(name) {
-  for (const lit of sourceView.querySelectorAll('.lit')) {
-    lit.classList.remove('lit');
-  }
-  const callback = sourceView.querySelector(`[data-callback="${name}"]`);
-  if (callback) {
-    callback.classList.add('lit');
-    const top = callback.offsetTop;
-    if (top < sourceView.scrollTop ||
-        top + callback.offsetHeight > sourceView.scrollTop + sourceView.clientHeight) {
-      sourceView.scrollTop = top - sourceView.clientHeight / 4;
+  for (const file of files) {
+    const lines = file.editor.text().split('\n');
+    const from = lines.findIndex((line) =>
+      new RegExp(`^void ${name}\\([^;]*$`).test(line));
+    const to = from < 0 ? -1 : lines.indexOf('}', from);
+    const range = to < 0 ? null : { name, from: from + 1, to: to + 1 };
+    const key = range && `${range.from}-${range.to}-${name}`;
+    if (key !== file.lit) {
+      file.lit = key;
+      file.editor.light(range);
+      if (range) {
+        reveal(file, range.from, range.to);
+      }
     }
   }
 }
 
-// The program's files, copied beside the page when it is built. Each callback's definition,
-// from its first line to the closing brace at the line's start, is marked by its name.
+// Scrolls the source panel, where needed, to show lines `from` to `to` of a file.
+function reveal(file, from, to = from) {
+  const first = file.editor.lineBox(from);
+  const last = file.editor.lineBox(to);
+  const top = first.top;
+  const bottom = Math.min(last.top + last.height, top + sourceView.clientHeight);
+  if (top < sourceView.scrollTop || bottom > sourceView.scrollTop + sourceView.clientHeight) {
+    sourceView.scrollTop = top - sourceView.clientHeight / 4;
+  }
+}
+
 async function showSource() {
-  const names = (await text('source/files.txt')).split('\n').filter(Boolean);
-  const files = await Promise.all(names.map((name) => text('source/' + name)));
+  let texts;
+  if (editing) {
+    texts = (await call('edit/files', {})).files;
+  } else {
+    const names = (await text('source/files.txt')).split('\n').filter(Boolean);
+    const read = await Promise.all(names.map((name) => text('source/' + name)));
+    texts = Object.fromEntries(names.map((name, i) => [name, read[i]]));
+  }
   sourceView.textContent = '';
-  names.forEach((name, i) => {
+  const list = document.getElementById('files');
+  list.textContent = '';
+  files = Object.entries(texts).map(([name, saved]) => {
     const heading = document.createElement('span');
     heading.className = 'file';
-    heading.textContent = `// src/${name}\n`;
-    sourceView.append(heading);
-    let callback = null;
-    for (const line of files[i].replace(/\n$/, '').split('\n')) {
-      const start = /^void (display|reshape|mouse|keyboard|special)\([^;]*$/.exec(line);
-      if (start) {
-        callback = document.createElement('span');
-        callback.className = 'callback';
-        callback.dataset.callback = start[1];
-        sourceView.append(callback);
-      }
-      (callback ?? sourceView).append(line + '\n');
-      if (callback && line === '}') {
-        callback = null;
-      }
-    }
-    sourceView.append('\n');
+    heading.textContent = `// src/${name}`;
+    const place = document.createElement('div');
+    place.dataset.file = name;
+    sourceView.append(heading, place);
+    const button = document.createElement('button');
+    button.textContent = name;
+    button.setAttribute('aria-label', `Go to src/${name}`);
+    list.append(button);
+    const file = { name, saved, heading, button, lit: null };
+    file.editor = SourceEditor.create(place, {
+      name, text: saved, readOnly: !editing,
+      changed: () => button.classList.toggle('edited', file.editor.text() !== file.saved),
+    });
+    button.addEventListener('click', () => {
+      sourceView.scrollTop = heading.offsetTop;
+      file.editor.view.focus();
+    });
+    return file;
   });
+  document.getElementById('edit').hidden = !editing;
+  document.getElementById('edit-help').textContent = editing
+    ? 'Edit the files, then Run (Ctrl+Enter) compiles them and starts them in the window in ' +
+      'place of the program running. Save writes them into src/; Reset brings back those of src/.'
+    : 'To edit these files and run them here, serve the page with tools/web/run.';
 }
+
+// A call to the compile service: its answer, or an error with the reason it refused.
+async function call(path, body) {
+  const response = await fetch(path, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Edit-Token': editToken },
+    body: JSON.stringify(body),
+  });
+  if (!response.ok) {
+    throw new Error((await response.text()).trim() || `${response.status} ${response.statusText}`);
+  }
+  return response.json();
+}
+
+function edited() {
+  return Object.fromEntries(files.map((file) => [file.name, file.editor.text()]));
+}
+
+function tell(text, outcome) {
+  buildView.textContent = text;
+  buildView.dataset.outcome = outcome;
+}
+
+// Run: the edited files compiled; on success the new program starts in the window, on
+// failure the errors are shown at their lines and the program running goes on.
+let running = false;
+async function runEdited() {
+  if (!editing || running) {
+    return;
+  }
+  running = true;
+  for (const file of files) {
+    file.editor.showErrors([]);
+  }
+  tell('Compiling the edited files…', 'building');
+  try {
+    const answer = await call('edit/run', { files: edited() });
+    if (answer.built) {
+      await startEdited(answer.build);
+      tell(`Compiled in ${answer.seconds.toFixed(1)} s and started.`, 'started');
+    } else {
+      for (const file of files) {
+        const errors = answer.errors.filter((error) => error.file === file.name);
+        file.editor.showErrors(errors);
+      }
+      const first = files.find((file) => file.name === answer.errors[0]?.file);
+      if (first) {
+        reveal(first, answer.errors[0].line, answer.errors[0].line + 1);
+      }
+      tell(`The edited files did not compile: ${answer.reason}. The program that was running ` +
+        'goes on.', 'failed');
+    }
+  } catch (error) {
+    tell(`The files could not be compiled: ${error.message}.`, 'failed');
+  } finally {
+    running = false;
+    // How many runs have ended: what the tests wait for.
+    buildView.dataset.runs = String(Number(buildView.dataset.runs ?? 0) + 1);
+  }
+}
+
+document.getElementById('run').addEventListener('click', runEdited);
+// Ctrl+Enter runs from anywhere but the window, whose keys are the program's.
+window.addEventListener('keydown', (event) => {
+  if (editing && event.key === 'Enter' && (event.ctrlKey || event.metaKey) &&
+      event.target !== canvas) {
+    event.preventDefault();
+    event.stopPropagation();
+    runEdited();
+  }
+}, true);
+
+document.getElementById('reset').addEventListener('click', async () => {
+  try {
+    const { files: texts } = await call('edit/files', {});
+    for (const file of files) {
+      file.saved = texts[file.name];
+      file.editor.setText(file.saved);
+      file.editor.showErrors([]);
+    }
+    tell('The files are as they are in src/.', 'reset');
+  } catch (error) {
+    tell(`The files of src/ could not be read: ${error.message}.`, 'failed');
+  }
+});
+
+document.getElementById('save').addEventListener('click', async () => {
+  try {
+    const texts = edited();
+    const { saved } = await call('edit/save', { files: texts });
+    for (const file of files) {
+      file.saved = texts[file.name];
+      file.button.classList.remove('edited');
+    }
+    tell(saved.length ? `Saved into src/: ${saved.join(', ')}.`
+      : 'Nothing to save: the files are as they are in src/.', 'saved');
+  } catch (error) {
+    tell(`The files could not be saved: ${error.message}.`, 'failed');
+  }
+});
 
 async function text(path) {
   const response = await fetch(path);
@@ -134,42 +271,105 @@ window.addEventListener('error', (event) => {
        'again; the browser\'s console has the details.');
 });
 
-var Module = {
-  canvas: canvas,
-  // Each call is one whole line of the program's standard output.
-  print: writeLine,
-  // The emulation's notices, where they come this way, are dropped as above.
-  printErr: (line) => console.warn(line),
-  onRuntimeInitialized: () => {
-    if (!failed) {
-      statusView.textContent = 'Running.';
-    }
-  },
-  onAbort: (what) => {
-    const reason = String(what ?? 'unknown reason');
-    fail(/wasm/i.test(reason)
-      ? 'The program could not start: its code (index.wasm) could not be loaded. Build it and ' +
-        serveHint
-      : `The program was stopped: ${reason.replace(/\.$/, '')}. Start again; the browser's ` +
-        'console has the details.');
-  },
-  onExit: (status) => {
-    // The toolkit's ending shrinks the canvas away; the window's place keeps its size and
-    // says what happened.
-    const [width, height] = Module.windowSize ?? [canvas.width, canvas.height];
-    frame.style.width = width + 2 + 'px';
-    frame.style.height = height + 2 + 'px';
-    frame.classList.add('ended');
-    canvas.hidden = true;
-    const ending = document.createElement('p');
-    ending.id = 'ending';
-    ending.textContent = `The program has ended with exit status ${status}.`;
-    frame.append(ending);
-    statusView.textContent = ending.textContent;
-    document.body.dataset.exitStatus = String(status);
-    endControls();
-  },
-};
+// The settings and handlers of one run of the program. Only the current run writes to the
+// page: what an ended one still has under way goes nowhere.
+function programModule() {
+  const module = {
+    canvas: canvas,
+    // Each call is one whole line of the program's standard output.
+    print: (line) => {
+      if (module === Module) {
+        writeLine(line);
+      }
+    },
+    // The emulation's notices, where they come this way, are dropped as above.
+    printErr: (line) => {
+      if (module === Module) {
+        console.warn(line);
+      }
+    },
+    onRuntimeInitialized: () => {
+      if (module === Module && !failed) {
+        statusView.textContent = 'Running.';
+      }
+    },
+    onAbort: (what) => {
+      if (module !== Module) {
+        return;
+      }
+      const reason = String(what ?? 'unknown reason');
+      fail(/wasm/i.test(reason)
+        ? 'The program could not start: its code (index.wasm) could not be loaded. Build it and ' +
+          serveHint
+        : `The program was stopped: ${reason.replace(/\.$/, '')}. Start again; the browser's ` +
+          'console has the details.');
+    },
+    onExit: (status) => {
+      if (module !== Module) {
+        return;
+      }
+      // The toolkit's ending shrinks the canvas away; the window's place keeps its size and
+      // says what happened.
+      const [width, height] = module.windowSize ?? [canvas.width, canvas.height];
+      frame.style.width = width + 2 + 'px';
+      frame.style.height = height + 2 + 'px';
+      frame.classList.add('ended');
+      canvas.hidden = true;
+      const ending = document.createElement('p');
+      ending.id = 'ending';
+      ending.textContent = `The program has ended with exit status ${status}.`;
+      frame.append(ending);
+      statusView.textContent = ending.textContent;
+      document.body.dataset.exitStatus = String(status);
+      endControls();
+    },
+  };
+  return module;
+}
+var Module = programModule();
+
+// The program built from the edited files, started in the window in place of the one that
+// runs (or ran): a new canvas, so that nothing of the old program's drawing state is left, and
+// a mark in the panel where the new program's lines begin.
+function startEdited(build) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = `edit/program.js?build=${build}`;
+    script.onerror = () => reject(new Error('the compiled program could not be loaded'));
+    script.onload = () => {
+      script.remove();
+      Module.end?.();
+      const fresh = canvas.cloneNode(false);
+      fresh.hidden = false;
+      canvas.replaceWith(fresh);
+      canvas = fresh;
+      frame.classList.remove('ended');
+      frame.style.width = frame.style.height = '';
+      document.getElementById('ending')?.remove();
+      delete document.body.dataset.exitStatus;
+      delete document.body.dataset.failed;
+      failed = false;
+      for (const button of document.querySelectorAll('#sizes button, #touch button')) {
+        button.disabled = false;
+      }
+      const mark = document.createElement('span');
+      mark.className = 'mark';
+      mark.textContent = '— started again, with the edited files —\n';
+      const following = atBottom(consoleView);
+      consoleView.append(mark);
+      if (following) {
+        consoleView.scrollTop = consoleView.scrollHeight;
+      }
+      statusView.textContent = 'Starting…';
+      Module = programModule();
+      Module.locateFile = (path) => `edit/${path}?build=${build}`;
+      createProgram(Module);
+      canvas.focus({ preventScroll: true });
+      resolve();
+    };
+    document.body.append(script);
+  });
+}
 
 // What stops the program before it starts, told before the toolkit trips on it; the program
 // is then not loaded at all.

@@ -168,10 +168,11 @@ test('the window, its controls and the status are named for assistive technology
   }
   assert.equal(named('Show the toolkit\'s calls')?.role, 'checkbox');
   assert.equal(named('Running.')?.role, 'StaticText');
-  // The status is announced when it changes; the panel is not, line by line.
+  // The statuses are announced when they change; the panel is not, line by line. (The
+  // editors announce their own changes of text.)
   const live = await page.$$eval('[aria-live], [role="status"], [role="log"]',
-    (all) => all.map((element) => element.id));
-  assert.deepEqual(live, ['status', 'copied']);
+    (all) => all.filter((element) => !element.closest('.cm-editor')).map((element) => element.id));
+  assert.deepEqual(live, ['status', 'copied', 'build']);
   assert.equal(await page.$eval('#console', (view) => view.getAttribute('aria-label')),
     'The program\'s output');
   assert.deepEqual(session.errors, []);

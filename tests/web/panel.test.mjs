@@ -103,32 +103,39 @@ test('Clear empties the panel; it follows the newest line only while scrolled to
 test('the source is the program\'s files, and the callback that ran last is lit', async () => {
   const session = await open();
   const { page } = session;
-  await page.waitForFunction(() => document.querySelectorAll('#source .callback').length === 5,
+  await page.waitForFunction(() => document.querySelectorAll('#source .cm-editor').length === 7,
     { timeout: 10000 });
-  // The files as they are, each under its name.
-  const shown = await page.$eval('#source', (view) => view.textContent);
-  for (const name of ['main.cpp', 'render.cpp', 'mouse.cpp', 'keyboard.cpp', 'callbacks.h',
-    'scene.h', 'config.h']) {
-    assert.ok(shown.includes(`// src/${name}\n` + readFileSync(new URL(name, src), 'utf8')), name);
+  // The files as they are, each under its name, in the file list and in an editor of its own,
+  // shown, not edited: this server has no compile service.
+  const names = ['main.cpp', 'render.cpp', 'mouse.cpp', 'keyboard.cpp', 'callbacks.h',
+    'scene.h', 'config.h'];
+  assert.deepEqual(await page.$$eval('#files button', (all) => all.map((b) => b.textContent)), names);
+  assert.deepEqual(await page.$$eval('#source .file', (all) => all.map((h) => h.textContent)),
+    names.map((name) => `// src/${name}`));
+  const texts = await page.evaluate(() =>
+    Object.fromEntries(files.map((file) => [file.name, file.editor.text()])));
+  for (const name of names) {
+    assert.equal(texts[name], readFileSync(new URL(name, src), 'utf8'), name);
   }
-  assert.deepEqual(await page.$$eval('#source .callback', (all) => all.map((c) =>
-    [c.dataset.callback, c.textContent.split('\n')[0]])), [
-    ['reshape', 'void reshape(int width, int height)'],
-    ['display', 'void display()'],
-    ['mouse', 'void mouse(int button, int state, int x, int y)'],
-    ['keyboard', 'void keyboard(unsigned char key, int /*x*/, int /*y*/)'],
-    ['special', 'void special(int key, int x, int y)'],
-  ]);
+  // Each callback's lines, from its first to its closing brace, lit with its name.
+  const litLines = () => page.$$eval('#source .cm-lit', (all) => all.map((line) =>
+    [line.dataset.callback, line.textContent]));
+  await session.button('down', 'left', 30, 30);
+  await session.button('up', 'left');
+  await session.frames();
+  const display = await litLines();
+  assert.deepEqual([display[0], display.at(-1)], [['display', 'void display()'], ['display', '}']]);
 
   // Every callback lit in turn, as its call arrives.
   await page.evaluate(() => {
     window.lit = [];
     new MutationObserver(() => {
-      const now = document.querySelector('#source .lit')?.dataset.callback;
+      const now = document.querySelector('#source .cm-lit')?.dataset.callback;
       if (now && now !== window.lit.at(-1)) {
         window.lit.push(now);
       }
-    }).observe(document.getElementById('source'), { subtree: true, attributes: true });
+    }).observe(document.getElementById('source'),
+      { subtree: true, attributes: true, childList: true });
   });
   const litSince = async (act) => {
     await page.evaluate(() => { window.lit = []; });
@@ -137,7 +144,7 @@ test('the source is the program\'s files, and the callback that ran last is lit'
     return page.evaluate(() => window.lit);
   };
   assert.deepEqual(await litSince(async () => {
-    await session.button('down', 'left', 30, 30);
+    await session.button('down', 'left', 40, 40);
   }), ['mouse', 'display']);
   assert.deepEqual(await litSince(async () => {
     await session.button('up', 'left');
@@ -158,9 +165,9 @@ test('the source is the program\'s files, and the callback that ran last is lit'
   }), ['reshape', 'display']);
   // The lit callback is in the source panel's view.
   assert.ok(await page.$eval('#source', (view) => {
-    const lit = view.querySelector('.lit');
-    return lit.offsetTop >= view.scrollTop &&
-      lit.offsetTop < view.scrollTop + view.clientHeight;
+    const lit = view.querySelector('.cm-lit').getBoundingClientRect();
+    const shown = view.getBoundingClientRect();
+    return lit.top >= shown.top && lit.bottom <= shown.bottom;
   }));
   assert.deepEqual(session.errors, []);
   await page.close();

@@ -1,10 +1,13 @@
-// Serves the web build's directory to this machine alone (127.0.0.1), and nothing outside it.
-//   node tools/web/serve.mjs [DIRECTORY] [PORT]     (defaults: build/web, 8080; port 0: any)
+// Serves the web build's directory to this machine alone (127.0.0.1), and nothing outside it;
+// with --edit, the page's compile service too (edit.mjs), for the checkout CHECKOUT.
+//   node tools/web/serve.mjs [DIRECTORY] [PORT] [--edit CHECKOUT]
+//   (defaults: build/web, 8080; port 0: any)
 // Prints "serving http://127.0.0.1:PORT/" once it listens.
 import { createReadStream } from 'node:fs';
-import { realpath, stat } from 'node:fs/promises';
+import { readFile, realpath, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { extname, resolve, sep } from 'node:path';
+import { editService } from './edit.mjs';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -17,8 +20,13 @@ const types = {
   '.css': 'text/css; charset=utf-8',
 };
 
-const root = await realpath(process.argv[2] ?? 'build/web');
-const port = Number(process.argv[3] ?? 8080);
+const args = process.argv.slice(2);
+const editAt = args.indexOf('--edit');
+const checkout = editAt >= 0 ? args.splice(editAt, 2)[1] : null;
+const root = await realpath(args[0] ?? 'build/web');
+const port = Number(args[1] ?? 8080);
+const service = checkout &&
+  await editService({ checkout: await realpath(checkout), served: root, log: console.log });
 
 // The file a request names, or null: anything that resolves (through "..", an encoded
 // slash or a symbolic link) to a place outside the root is not served.
@@ -47,6 +55,9 @@ async function fileFor(url) {
 }
 
 const server = createServer(async (request, response) => {
+  if (service && await service.handle(request, response)) {
+    return;
+  }
   if (request.method !== 'GET' && request.method !== 'HEAD') {
     response.writeHead(405, { Allow: 'GET, HEAD' }).end();
     return;
@@ -56,18 +67,23 @@ const server = createServer(async (request, response) => {
     response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
     return;
   }
+  // The page that carries the service's secret is kept in no cache.
+  const withSecret = service && file === `${root}${sep}index.html`;
   response.writeHead(200, {
     'Content-Type': types[extname(file)] ?? 'application/octet-stream',
-    'Cache-Control': 'no-cache',
+    'Cache-Control': withSecret ? 'no-store' : 'no-cache',
     'X-Content-Type-Options': 'nosniff',
   });
   if (request.method === 'HEAD') {
     response.end();
-    return;
+  } else if (withSecret) {
+    response.end(service.page(await readFile(file, 'utf8')));
+  } else {
+    createReadStream(file).pipe(response);
   }
-  createReadStream(file).pipe(response);
 });
 
 server.listen(port, '127.0.0.1', () => {
+  service?.listening(server);
   console.log(`serving http://127.0.0.1:${server.address().port}/ (${root})`);
 });

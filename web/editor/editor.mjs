@@ -1,0 +1,146 @@
+// The page's code editor, bundled into editor.js by the page's build: CodeMirror with C++
+// highlighting, line numbers and the usual keys, one editor a file. ui.js drives it through
+// window.SourceEditor.
+import { basicSetup } from 'codemirror';
+import { cpp } from '@codemirror/lang-cpp';
+import { EditorState, StateEffect, StateField, RangeSetBuilder } from '@codemirror/state';
+import { Decoration, EditorView, WidgetType } from '@codemirror/view';
+
+// The lines of the callback that ran last, each marked with its name.
+const setLit = StateEffect.define();
+const lit = StateField.define({
+  create: () => Decoration.none,
+  update(set, transaction) {
+    set = set.map(transaction.changes);
+    for (const effect of transaction.effects) {
+      if (effect.is(setLit)) {
+        const { doc } = transaction.state;
+        const builder = new RangeSetBuilder();
+        const range = effect.value;
+        for (let number = range?.from ?? 1; range && number <= Math.min(range.to, doc.lines);
+          number++) {
+          builder.add(doc.line(number).from, doc.line(number).from, Decoration.line({
+            class: 'cm-lit', attributes: { 'data-callback': range.name },
+          }));
+        }
+        set = builder.finish();
+      }
+    }
+    return set;
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
+
+// The compiler's messages, each under the line it is about, until the text changes.
+class Message extends WidgetType {
+  constructor(error) {
+    super();
+    this.error = error;
+  }
+  eq(other) {
+    return other.error.message === this.error.message && other.error.line === this.error.line;
+  }
+  toDOM() {
+    const element = document.createElement('div');
+    element.className = 'cm-build-error';
+    element.dataset.line = String(this.error.line);
+    element.textContent = `line ${this.error.line}` +
+      (this.error.column ? `, column ${this.error.column}` : '') + `: ${this.error.message}`;
+    return element;
+  }
+}
+const setErrors = StateEffect.define();
+const errors = StateField.define({
+  create: () => Decoration.none,
+  update(set, transaction) {
+    if (transaction.docChanged) {
+      set = Decoration.none;
+    }
+    for (const effect of transaction.effects) {
+      if (effect.is(setErrors)) {
+        const { doc } = transaction.state;
+        const builder = new RangeSetBuilder();
+        const number = (error) => Math.max(1, Math.min(error.line, doc.lines));
+        const sorted = [...effect.value].sort((a, b) => number(a) - number(b));
+        sorted.forEach((error, i) => {
+          const line = doc.line(number(error));
+          if (i === 0 || number(sorted[i - 1]) !== number(error)) {
+            builder.add(line.from, line.from, Decoration.line({ class: 'cm-error-line' }));
+          }
+          builder.add(line.to, line.to, Decoration.widget({
+            widget: new Message(error), block: true, side: 1,
+          }));
+        });
+        set = builder.finish();
+      }
+    }
+    return set;
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
+
+const theme = EditorView.theme({
+  '&': { fontSize: '13px', backgroundColor: 'var(--panel)', color: 'var(--panel-text)' },
+  '.cm-content': { fontFamily: 'ui-monospace, monospace', caretColor: 'var(--panel-text)' },
+  '.cm-cursor': { borderLeftColor: 'var(--panel-text)' },
+  '.cm-gutters': { backgroundColor: 'var(--panel)', color: 'var(--call)', border: 'none' },
+  '.cm-activeLine, .cm-activeLineGutter': { backgroundColor: 'transparent' },
+  '&.cm-focused .cm-activeLine': { backgroundColor: 'rgba(255, 255, 255, 0.05)' },
+  '.cm-lit': { backgroundColor: 'var(--lit)' },
+  '.cm-error-line': { backgroundColor: 'rgba(200, 40, 40, 0.35)' },
+  '.cm-build-error': { color: '#ff9a9a', padding: '0 0 0 1em', whiteSpace: 'pre-wrap',
+    fontFamily: 'system-ui, sans-serif' },
+  '&.cm-focused .cm-selectionBackground, .cm-selectionBackground, ::selection':
+    { backgroundColor: 'rgba(110, 168, 255, 0.35)' },
+}, { dark: true });
+
+// One file's editor in `parent`; `changed` is called after each edit.
+function create(parent, { name, text, readOnly, changed }) {
+  const view = new EditorView({
+    parent,
+    state: EditorState.create({
+      doc: text,
+      extensions: [
+        basicSetup,
+        cpp(),
+        theme,
+        lit,
+        errors,
+        EditorState.readOnly.of(readOnly),
+        EditorView.editable.of(!readOnly),
+        EditorView.contentAttributes.of({ 'aria-label': `src/${name}` }),
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged) {
+            changed?.();
+          }
+        }),
+      ],
+    }),
+  });
+  return {
+    view,
+    text: () => view.state.doc.toString(),
+    // Replaces the whole text, as one edit that Undo takes back.
+    setText(value) {
+      if (value !== view.state.doc.toString()) {
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: value } });
+      }
+    },
+    showErrors(list) {
+      view.dispatch({ effects: setErrors.of(list) });
+    },
+    // Where line `number` (numbered from 1) starts, in pixels below the editor's top, and
+    // how tall it is.
+    lineBox(number) {
+      const line = view.state.doc.line(Math.max(1, Math.min(number, view.state.doc.lines)));
+      const block = view.lineBlockAt(line.from);
+      return { top: view.dom.offsetTop + view.documentPadding.top + block.top, height: block.height };
+    },
+    // Lights lines `from` to `to` (numbered from 1) as the callback `name`; null: none.
+    light(range) {
+      view.dispatch({ effects: setLit.of(range) });
+    },
+  };
+}
+
+window.SourceEditor = { create };
