@@ -2,6 +2,7 @@
 #include "fd.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,35 @@
 
 namespace desktop {
 
+namespace {
+
+// The handler writes the signal's number here; the waits read it (the self-pipe trick).
+int signalled[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    unsigned char byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] ssize_t n = ::write(signalled[1], &byte, 1);
+}
+
+} // namespace
+
+void stopOnSignals()
+{
+    if (signalled[0] >= 0) {
+        return;
+    }
+    if (::pipe2(signalled, O_CLOEXEC | O_NONBLOCK) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESETHAND;
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(number, &action, nullptr);
+    }
+}
+
 int waitEitherReadable(int first, int second, Clock::time_point deadline)
 {
     for (;;) {
@@ -17,8 +47,12 @@ int waitEitherReadable(int first, int second, Clock::time_point deadline)
         if (left < 0) {
             return -1;
         }
-        pollfd p[2] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
-        int n = ::poll(p, second >= 0 ? 2 : 1, static_cast<int>(left) + 1);
+        pollfd p[3] = {{first, POLLIN, 0}, {second, POLLIN, 0}, {signalled[0], POLLIN, 0}};
+        int n = ::poll(p, 3, static_cast<int>(left) + 1);
+        unsigned char number = 0;
+        if (n > 0 && p[2].revents && ::read(signalled[0], &number, 1) == 1) {
+            throw Interrupted(number);
+        }
         if (n > 0) {
             return p[0].revents ? 0 : 1;
         }

@@ -4,6 +4,7 @@
 
 #include "timeout.h"
 
+#include <exception>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -38,6 +39,19 @@ class Fd {
   private:
     int fd_ = -1;
 };
+
+// A wait ended by SIGINT, SIGTERM or SIGHUP (see stopOnSignals). Not a runtime_error: the
+// code that tries again after one of those must not try again after this.
+struct Interrupted : std::exception {
+    explicit Interrupted(int signal) : signal(signal) {}
+    const char* what() const noexcept override { return "interrupted"; }
+    int signal;
+};
+
+// For a tool: from now on the first SIGINT, SIGTERM or SIGHUP ends the wait in progress, or
+// the next one, with Interrupted, so that the tool unwinds and its owners stop what it started;
+// a second one ends the process at once.
+void stopOnSignals();
 
 // Waits until fd is readable or the deadline passes; true if readable (or at end of file).
 bool waitReadable(int fd, Clock::time_point deadline);

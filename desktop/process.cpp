@@ -195,6 +195,11 @@ std::optional<ExitStatus> Process::wait(milliseconds limit)
     return status_;
 }
 
+void Process::interrupt() const
+{
+    signal(SIGINT);
+}
+
 void Process::signal(int number) const
 {
     // A group outlives its leader while anything it started runs; a process that has been
@@ -213,7 +218,11 @@ void Process::stop(milliseconds grace)
     }
     if (running()) {
         signal(SIGTERM);
-        wait(grace);
+        try {
+            wait(grace);
+        } catch (const Interrupted&) {
+            // Asked to end while ending it: no more grace.
+        }
     }
     kill();
 }
@@ -226,7 +235,10 @@ void Process::kill()
     signal(SIGKILL);
     // A killed process ends at once unless the kernel holds it up: then it is left unreaped
     // rather than waited for without end.
-    wait(timeout());
+    try {
+        wait(timeout());
+    } catch (const Interrupted&) {
+    }
     pid_ = -1;
 }
 

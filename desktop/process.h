@@ -60,6 +60,8 @@ class Process {
     void stop(milliseconds grace = timeout(milliseconds(5000)));
     // Kills it (with its group) at once, as a crash would end it.
     void kill();
+    // Ctrl+C in a terminal: SIGINT to it, and to its group if it leads one.
+    void interrupt() const;
 
   private:
     void signal(int number) const;

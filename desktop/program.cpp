@@ -50,7 +50,10 @@ Program::Program(Options options)
     args.push_back(options.executable);
     args.insert(args.end(), options.args.begin(), options.args.end());
 
-    process_ = Process({.argv = args, .env = env, .fds = {{1, stdoutFd.get()}, {2, err_.get()}}});
+    process_ = Process({.argv = args,
+                        .env = env,
+                        .fds = {{1, stdoutFd.get()}, {2, err_.get()}},
+                        .ownGroup = options.ownGroup});
 }
 
 bool Program::fill(Clock::time_point deadline)

@@ -28,6 +28,8 @@ class Program {
         // The program to run: a build of glut-events (the Windows one runs under Wine), or
         // another program run the same way (a benchmark's baseline, the replay tool).
         std::string executable = {};
+        // It leads a process group of its own, as a command started from a shell does.
+        bool ownGroup = false;
     };
 
     // Throws if it cannot be started, or if no executable is named.
@@ -51,6 +53,8 @@ class Program {
     ExitStatus wait(milliseconds wait = timeout());
     bool running();
     pid_t pid() const { return process_.pid(); }
+    // Ctrl+C: SIGINT to it and, with ownGroup, to everything it started.
+    void interrupt() const { process_.interrupt(); }
     // Resident memory of the running process and its peak so far, from /proc.
     long residentKiB() const;
     long peakResidentKiB() const;

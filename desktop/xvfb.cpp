@@ -12,7 +12,7 @@
 
 namespace desktop {
 
-Xvfb::Xvfb(bool inPrivateNamespaces)
+Xvfb::Xvfb(bool inPrivateNamespaces, bool ownGroup)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -38,7 +38,8 @@ Xvfb::Xvfb(bool inPrivateNamespaces)
         // The server is not ours to instrument: a sanitizer run's preloads stay out of it.
         process_ = Process({.argv = args,
                             .env = {"LD_PRELOAD="},
-                            .fds = {{1, log.get()}, {2, log.get()}, {3, writeEnd.get()}}});
+                            .fds = {{1, log.get()}, {2, log.get()}, {3, writeEnd.get()}},
+                            .ownGroup = ownGroup});
     } catch (const std::system_error& e) {
         if (e.code() != std::errc::no_such_file_or_directory) {
             throw;

@@ -12,8 +12,9 @@ class Xvfb {
   public:
     // In private namespaces (see namespaces.h) its socket is private already, and it takes no
     // lock file in the shared /tmp: one there would hold a process id that means nothing to
-    // other namespaces. Elsewhere it makes no socket file in /tmp at all.
-    explicit Xvfb(bool inPrivateNamespaces = false);
+    // other namespaces. Elsewhere it makes no socket file in /tmp at all. With ownGroup, it
+    // leads a process group of its own, which a Ctrl+C for its owner does not reach.
+    explicit Xvfb(bool inPrivateNamespaces = false, bool ownGroup = false);
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 

@@ -10,12 +10,15 @@
 #include "probes.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <png.h>
+#include <sstream>
 #include <unistd.h>
 
 using namespace desktop;
@@ -262,6 +265,37 @@ TEST(Replay, AReaderThatStopsReadingEndsItAndNothingItStartedIsLeft)
     EXPECT_TRUE(status->exited && status->code == 1) << status->describe();
     EXPECT_FALSE(anyRuns(program)) << "the program outlived the replay tool";
 }
+
+// Ctrl+C or a SIGTERM, to the tool alone: it stops the program and its X server, which lead
+// process groups of their own, before it ends, and ends as killed by it would.
+class Stopped : public testing::TestWithParam<int> {};
+
+TEST_P(Stopped, TheToolStopsWhatItStartedBeforeItEnds)
+{
+    ScratchDirectory dir;
+    std::string keys;
+    for (int i = 0; i < 200; i++) {
+        keys += "key Up\n";
+    }
+    Program tool({.args = {dir.file("keys.txt", keys)}, .executable = GLUT_EVENTS_REPLAY});
+    tool.linesUntil("# key Up");
+    std::string pid = std::to_string(tool.pid());
+    std::istringstream listed(readFile("/proc/" + pid + "/task/" + pid + "/children"));
+    std::vector<pid_t> children{std::istream_iterator<pid_t>(listed), {}};
+    ASSERT_EQ(children.size(), 2u) << "the program and its X server";
+
+    ::kill(tool.pid(), GetParam());
+    ExitStatus status = tool.wait();
+    EXPECT_TRUE(status.exited && status.code == 128 + GetParam()) << status.describe();
+    for (pid_t child : children) {
+        EXPECT_EQ(::kill(child, 0), -1) << "process " << child << " outlived the tool";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, Stopped, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == SIGINT ? "CtrlC" : "Term";
+                         });
 
 struct DesktopCase {
     const char* name;

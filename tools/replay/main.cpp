@@ -303,6 +303,9 @@ int main(int argc, char** argv)
     // SIGPIPE, it would leave them running.
     std::signal(SIGPIPE, SIG_IGN);
     std::cout.exceptions(std::ios::badbit | std::ios::failbit);
+    // Ctrl+C comes to this tool alone, which then stops the program and the server in order:
+    // they lead process groups of their own. Killed by it, the tool would leave them running.
+    desktop::stopOnSignals();
 
     std::optional<desktop::Xvfb> server;
     std::optional<desktop::Desktop> desk;
@@ -310,11 +313,11 @@ int main(int argc, char** argv)
     std::optional<Program> program;
     try {
         desktop::InputRoute input;
-        Program::Options options{.display = display, .executable = programPath};
+        Program::Options options{.display = display, .executable = programPath, .ownGroup = true};
         if (display.empty() && *kind == desktop::Kind::Bare) {
             // A bare X server needs no private namespaces (nor root): Xvfb picks a free display
             // itself and has no one else's processes about it.
-            server.emplace();
+            server.emplace(false, true);
             options.display = server->name();
         } else if (display.empty()) {
             desk.emplace(*kind);
@@ -346,6 +349,8 @@ int main(int argc, char** argv)
             return status.exited && status.code == 0 ? 0 : 1;
         }
         return 0;
+    } catch (const desktop::Interrupted& i) {
+        return 128 + i.signal;
     } catch (const std::ios_base::failure&) {
         // Nobody reads the output any more: ending quietly, as a tool killed by SIGPIPE does.
         return 1;
