@@ -125,6 +125,16 @@ std::vector<std::string> Program::linesUntil(const std::string& line, millisecon
     }
 }
 
+std::vector<std::string> Program::linesThrough(const std::string& prefix, milliseconds wait)
+{
+    auto deadline = Clock::now() + wait;
+    std::vector<std::string> lines;
+    do {
+        lines.push_back(nextLineBy(deadline, "while waiting for a line \"" + prefix + "...\""));
+    } while (lines.back().rfind(prefix, 0) != 0);
+    return lines;
+}
+
 std::vector<std::string> Program::traced(size_t n, milliseconds wait)
 {
     auto deadline = Clock::now() + wait;

@@ -42,6 +42,8 @@ class Program {
     std::string nextLine(milliseconds wait = timeout());
     // Reads lines until one equals `line`; returns those before it. Throws if it never comes.
     std::vector<std::string> linesUntil(const std::string& line, milliseconds wait = timeout());
+    // Reads lines until one begins with `prefix`; returns them all, that one last.
+    std::vector<std::string> linesThrough(const std::string& prefix, milliseconds wait = timeout());
     // The next n lines other than "display() called...". Throws if they do not all come.
     std::vector<std::string> traced(size_t n, milliseconds wait = timeout());
     // True once standard output has been closed and every line read.

@@ -1,5 +1,7 @@
-// Scratch directories made with mkdtemp and removed whole.
+// Scratch directories made with mkdtemp and removed whole, and copies of a checkout.
 #include "scratch.h"
+
+#include "fd.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +32,26 @@ std::string ScratchDirectory::file(const std::string& name, const std::string& c
         std::ofstream(path) << content;
     }
     return path;
+}
+
+void mirror(const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator();
+         ++it) {
+        fs::path name = it->path().filename();
+        if (it->is_directory() && (name == "build" || name == ".git" || name == "node_modules")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        fs::path target = to / fs::relative(it->path(), from);
+        if (it->is_directory()) {
+            fs::create_directories(target);
+        } else if (it->is_regular_file() &&
+                   readFile(it->path().string()) != readFile(target.string())) {
+            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing);
+        }
+    }
 }
 
 } // namespace desktop

@@ -20,4 +20,9 @@ class ScratchDirectory {
     std::string path_;
 };
 
+// Makes `to` a copy of the checkout at `from` (without its build trees, .git and node_modules),
+// copying each file only where its content differs: a build kept in the copy then rebuilds
+// only what changed since the copy was last made.
+void mirror(const std::string& from, const std::string& to);
+
 } // namespace desktop

@@ -2,7 +2,9 @@
 // and run again, a failed build shows the compiler's words and runs nothing new, and Ctrl+C
 // leaves nothing running.
 #include "config.h"
+#include "desktop/fd.h"
 #include "desktop/program.h"
+#include "desktop/scratch.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 
@@ -21,37 +23,14 @@ namespace {
 
 std::string read(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The checkout's files in `to`, each copied only where its content differs: the copy's build,
-// kept between runs, then rebuilds only what changed.
-void mirror(const fs::path& from, const fs::path& to)
-{
-    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator();
-         ++it) {
-        fs::path name = it->path().filename();
-        if (it->is_directory() && (name == "build" || name == ".git" || name == "node_modules")) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        fs::path target = to / fs::relative(it->path(), from);
-        if (it->is_directory()) {
-            fs::create_directories(target);
-        } else if (it->is_regular_file() && read(it->path()) != read(target)) {
-            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing);
-        }
-    }
+    return readFile(path.string());
 }
 
 // A copy of the checkout of its own, under the build tree.
 fs::path checkout(const std::string& name)
 {
     fs::path copy = fs::path(GLUT_EVENTS_WATCH_DIR) / name;
-    mirror(GLUT_EVENTS_CHECKOUT, copy);
+    mirror(GLUT_EVENTS_CHECKOUT, copy.string());
     return copy;
 }
 
@@ -91,14 +70,9 @@ class Watch : public testing::Test {
                                      .ownGroup = true});
     }
 
-    // Lines until one that begins with `prefix`: those before it, and it last.
     Lines through(const std::string& prefix, milliseconds wait = timeout())
     {
-        Lines lines;
-        do {
-            lines.push_back(run->nextLine(wait));
-        } while (lines.back().rfind(prefix, 0) != 0);
-        return lines;
+        return run->linesThrough(prefix, wait);
     }
 
     // Ctrl+C: tools/run ends with all it started, at once.

@@ -1,0 +1,95 @@
+// Benchmark of the edit loop: in a copy of this checkout, `tools/run --watch` on a private
+// Xvfb, the time from a save in src/ to the new program's first "display() called..." line,
+// for a callback's file and for the settings, side by side round by round. Prints medians.
+//   glut-events-bench-edit [--rounds N]
+#include "desktop/fd.h"
+#include "desktop/program.h"
+#include "desktop/scratch.h"
+#include "desktop/xvfb.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace desktop;
+
+namespace {
+
+struct Edit {
+    const char* file;
+    const char* figure;
+    double goal; // seconds
+    std::vector<double> seconds = {};
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 5;
+    for (int i = 1; i < argc; i++) {
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::cerr << "usage: " << argv[0] << " [--rounds N]\n";
+            return 2;
+        }
+    }
+    std::vector<Edit> edits = {
+        {"src/mouse.cpp", "save of src/mouse.cpp (s)", 1.5},
+        {"src/config.h", "save of src/config.h (s)", 2.0},
+    };
+    try {
+        const std::string copy = GLUT_EVENTS_EDIT_COPY;
+        mirror(GLUT_EVENTS_CHECKOUT, copy);
+        Program run({.args = {"--watch"},
+                     .display = server().name(),
+                     .executable = copy + "/tools/run",
+                     .ownGroup = true});
+        run.linesThrough("display() called...", timeout(milliseconds(300000)));
+        for (int round = 0; round < rounds; round++) {
+            for (Edit& e : edits) {
+                // A comment changed at the end: the compiler's work is the same as for a
+                // change in the code.
+                std::string path = copy + "/" + e.file, text = readFile(path);
+                auto start = Clock::now();
+                std::ofstream(path, std::ios::trunc) << text << "// edit " << round << "\n";
+                run.linesThrough("== ");
+                run.linesThrough("display() called...");
+                e.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+                std::ofstream(path, std::ios::trunc) << text;
+                run.linesThrough("display() called...");
+            }
+        }
+        run.interrupt();
+        run.wait();
+    } catch (const std::exception& e) {
+        std::cerr << "benchmark failed: " << e.what() << "\n";
+        return 1;
+    }
+
+    std::printf("glut-events edit loop: %d round(s), from a save to the new program's first "
+                "display, medians\n\n",
+                rounds);
+    std::printf("| %-28s | %8s | %8s |\n", "figure", "measured", "goal");
+    std::printf("|%s|%s|%s|\n", std::string(30, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(10, '-').c_str());
+    bool met = true;
+    for (const Edit& e : edits) {
+        double m = median(e.seconds);
+        met = met && m <= e.goal;
+        std::printf("| %-28s | %8.2f | %8.2f |\n", e.figure, m, e.goal);
+    }
+    std::printf("\n%s\n", met ? "every goal is met" : "a goal is missed");
+    return 0;
+}
