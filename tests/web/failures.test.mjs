@@ -14,7 +14,7 @@ let scratch, server, withoutCode, chromium;
 before(async () => {
   // The page's files without index.wasm, as when a copy of the build left it behind.
   scratch = mkdtempSync(join(tmpdir(), 'glut-events-failures-'));
-  for (const name of ['index.html', 'index.js', 'ui.js', 'favicon.svg', 'source']) {
+  for (const name of ['index.html', 'index.js', 'ui.js', 'editor.js', 'favicon.svg', 'source']) {
     cpSync(join(buildDirectory, name), join(scratch, 'site', name), { recursive: true });
   }
   server = await startServer();
