@@ -134,8 +134,10 @@ export async function editService({ checkout, served, log = () => {} }) {
   // Ninja and emscripten's own archiver (llvm-ar, not its Python wrapper), with emcc's
   // start-up check skipped: what is left of a one-file change is its compilation and the
   // link.
-  const env = { ...process.env, EMCC_SKIP_SANITY_CHECK: '1' };
+  // Its temporary files stay in the build directory, even those of a build that is stopped.
+  const env = { ...process.env, EMCC_SKIP_SANITY_CHECK: '1', TMPDIR: join(top, 'tmp') };
   async function configure() {
+    await mkdir(env.TMPDIR, { recursive: true });
     try {
       await stat(join(binary, 'CMakeCache.txt'));
       return { code: 0, output: '' };
