@@ -44,7 +44,7 @@ TEST_P(Buttons, PressAndReleaseAreEachOneCallBeforeTheirLinesAndTheirRedraw)
     const std::string name = GetParam().glut;
     Lines pressed = {"mouse(" + name + ", GLUT_DOWN, 150, 150)"};
     if (GetParam().x == 1) {
-        pressed.emplace_back("150 150 -> 150 150");
+        pressed.emplace_back(cases::clickLine({150, 150}));
     }
     pressed.emplace_back("display()");
     EXPECT_EQ(press(150, 150, GetParam().x), pressed);

@@ -1,11 +1,13 @@
 // Every trace line reaches standard output when the callback that writes it returns, before the
 // toolkit runs anything else: the shipped callbacks called in process, their output on a pipe.
 #include "callbacks.h"
+#include "cases.h"
 #include "inprocess.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,7 +54,7 @@ class PipedStdout {
 struct Writer {
     const char* name;
     std::function<void()> call;
-    const char* lines;
+    std::string lines;
 };
 
 void PrintTo(const Writer& w, std::ostream* os)
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Writer{"Reshape", [] { reshape(200, 100); }, "reshape() called...\n"},
                     Writer{"Display", [] { display(); }, "display() called...\n"},
                     Writer{"LeftPress", [] { mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 10, 20); },
-                           "10 20 -> 10 280\n"},
+                           cases::clickLine({10, 20}) + "\n"},
                     Writer{"ArrowKey", [] { special(GLUT_KEY_UP, 12, 34); },
                            "12 34 \nup key pressed\n"},
                     Writer{"FunctionKey", [] { special(GLUT_KEY_F1, 0, 0); }, "0 0 \n"}),

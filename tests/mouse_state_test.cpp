@@ -3,6 +3,7 @@
 // to the reference model, which must write the same and hold the same points; the examples
 // state the rules themselves.
 #include "callbacks.h"
+#include "cases.h"
 #include "inprocess.h"
 #include "model.h"
 #include "probes.h"
@@ -101,15 +102,16 @@ TEST_F(MouseState, AResetForgetsEveryPointAndTheNextClickIsDrawnAlone)
     }
     EXPECT_EQ(probes::sceneProblems(inprocess::readPixels(WINDOW_WIDTH, WINDOW_HEIGHT), {}), "");
 
-    EXPECT_EQ(press(GLUT_LEFT_BUTTON, 70, 80), "70 80 -> 70 220\n");
+    EXPECT_EQ(press(GLUT_LEFT_BUTTON, 70, 80), cases::clickLine({70, 80}) + "\n");
     ASSERT_EQ(pointCount, 1);
     EXPECT_EQ(pointX[0], 70);
-    EXPECT_EQ(pointY[0], 220);
+    EXPECT_EQ(pointY[0], WINDOW_HEIGHT - 80);
     // One dot, and no line to where the forgotten points were.
     CapturedStdout quiet;
     display();
-    EXPECT_EQ(
-        probes::sceneProblems(inprocess::readPixels(WINDOW_WIDTH, WINDOW_HEIGHT), {{70, 220}}), "");
+    EXPECT_EQ(probes::sceneProblems(inprocess::readPixels(WINDOW_WIDTH, WINDOW_HEIGHT),
+                                    {cases::drawnAt({70, 80})}),
+              "");
 }
 
 TEST_F(MouseState, AFullStoreIsLeftAsItIs)

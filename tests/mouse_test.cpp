@@ -3,6 +3,8 @@
 #include "cases.h"
 #include "session.h"
 
+using cases::clickLine;
+using cases::drawnAt;
 using cases::fiveClickLines;
 using cases::fiveClicks;
 using cases::fiveDrawn;
@@ -53,8 +55,8 @@ TEST_F(Mouse, RightClickForgetsThePointsAndTheNextClickStartsAfresh)
     EXPECT_EQ(click(200, 100, 3), Lines{});
     waitForScene(x, window, {});
 
-    EXPECT_EQ(click(100, 200), Lines{"100 200 -> 100 100"});
-    waitForScene(x, window, {{100, 100}});
+    EXPECT_EQ(click(100, 200), Lines{clickLine({100, 200})});
+    waitForScene(x, window, {drawnAt({100, 200})});
 }
 
 TEST_F(Mouse, RightClickOnAnEmptyStoreOnlyRedraws)
@@ -66,7 +68,7 @@ TEST_F(Mouse, RightClickOnAnEmptyStoreOnlyRedraws)
 
 TEST_F(Mouse, ARightPressWhileTheLeftIsHeldClearsAndTheLeftReleaseOnlyRedraws)
 {
-    EXPECT_EQ(press(60, 60), Lines{"60 60 -> 60 240"});
+    EXPECT_EQ(press(60, 60), Lines{clickLine({60, 60})});
     EXPECT_EQ(press(60, 60, 3), Lines{});
     EXPECT_EQ(release(1), Lines{});
     EXPECT_EQ(release(3), Lines{});
@@ -76,12 +78,12 @@ TEST_F(Mouse, ARightPressWhileTheLeftIsHeldClearsAndTheLeftReleaseOnlyRedraws)
 TEST_F(Mouse, OnlyARightPressClearsItsReleaseKeepsAPointRecordedMeanwhile)
 {
     EXPECT_EQ(press(200, 100, 3), Lines{});
-    EXPECT_EQ(click(60, 60), Lines{"60 60 -> 60 240"});
+    EXPECT_EQ(click(60, 60), Lines{clickLine({60, 60})});
     EXPECT_EQ(release(3), Lines{});
     // A picture the window has not shown before: the redraw after the release may not be on
     // the screen yet, and the one before it shows the point too.
-    EXPECT_EQ(click(120, 120), Lines{"120 120 -> 120 180"});
-    waitForScene(x, window, {{60, 240}, {120, 180}});
+    EXPECT_EQ(click(120, 120), Lines{clickLine({120, 120})});
+    waitForScene(x, window, {drawnAt({60, 60}), drawnAt({120, 120})});
 }
 
 // X buttons other than left (1) and right (3): middle, the wheel's four directions, and a
@@ -95,7 +97,7 @@ TEST_P(OtherButtons, OnlyRedrawAndRecordNothing)
 
     EXPECT_EQ(click(150, 150, GetParam()), Lines{});
     EXPECT_EQ(tracedBeforeMarker(), Lines{});
-    waitForScene(x, window, {{60, 60}, {240, 240}});
+    waitForScene(x, window, {drawnAt({60, 240}), drawnAt({240, 60})});
 }
 
 std::string buttonName(const testing::TestParamInfo<unsigned int>& info)
@@ -120,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Mouse, OtherButtons, testing::Values(2u, 4u, 5u, 6u, 7u
 
 TEST_F(Mouse, AfterAResizeClicksFlipAgainstTheNewHeightAndOldPointsKeepTheirOffsets)
 {
-    EXPECT_EQ(click(20, 280), Lines{"20 280 -> 20 20"});
+    const Point first = {20, WINDOW_HEIGHT - 20};
+    EXPECT_EQ(click(first.x, first.y), Lines{clickLine(first)});
 
     x.resize(window, 200, 150);
     EXPECT_EQ(desktop::withoutRedraws(program.linesUntil("reshape() called...")), Lines{});

@@ -1,5 +1,6 @@
 // Where the trace goes and how the program ends when things around it go wrong: standard output
 // to a file, to a reader that stops reading, to a full device; the X server dying under it.
+#include "cases.h"
 #include "config.h"
 #include "desktop/program.h"
 #include "desktop/scratch.h"
@@ -29,11 +30,13 @@ Lines readLines(const std::string& path)
     return lines;
 }
 
+const std::vector<Point> threeClicks = {{30, 40}, {150, 250}, {270, 40}};
+
 // Three clicks, an arrow key and Escape, queued at once.
 void clicksArrowEscape(XClient& x, Window w)
 {
     Geometry at = x.geometry(w);
-    for (Point p : {Point{30, 40}, Point{150, 250}, Point{270, 40}}) {
+    for (Point p : threeClicks) {
         x.queueClick(at, p.x, p.y);
     }
     x.queuePointer(at, 12, 34);
@@ -42,8 +45,12 @@ void clicksArrowEscape(XClient& x, Window w)
     x.sync();
 }
 
-const Lines clicksArrowEscapeTrace = {"reshape() called...", "30 40 -> 30 260", "150 250 -> 150 50",
-                                      "270 40 -> 270 260",   "12 34 ",          "up key pressed",
+const Lines clicksArrowEscapeTrace = {"reshape() called...",
+                                      cases::clickLine(threeClicks[0]),
+                                      cases::clickLine(threeClicks[1]),
+                                      cases::clickLine(threeClicks[2]),
+                                      "12 34 ",
+                                      "up key pressed",
                                       "escape pressed"};
 
 } // namespace
@@ -106,10 +113,12 @@ TEST(Output, OnAFullDeviceTheProgramKeepsAnsweringAndEscapeStillEndsIt)
         {.display = server().name(), .stdoutPath = "/dev/full", .executable = GLUT_EVENTS_PROGRAM});
     XClient x(server().name());
     Window w = x.waitForWindow(WINDOW_TITLE);
-    for (Point p : {Point{30, 40}, Point{150, 250}, Point{270, 40}}) {
+    std::vector<Point> drawn;
+    for (Point p : threeClicks) {
         x.click(w, p.x, p.y);
+        drawn.push_back(cases::drawnAt(p));
     }
-    waitForScene(x, w, {{30, 260}, {150, 50}, {270, 260}});
+    waitForScene(x, w, drawn);
     EXPECT_TRUE(program.running());
 
     x.tap("Escape");
