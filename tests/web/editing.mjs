@@ -115,6 +115,11 @@ export async function pageToken(url) {
 // The editor's line of `file` that contains `text`, shown in the source panel.
 async function editorLine(page, file, text) {
   await page.click(`#files button[aria-label="Go to src/${file}"]`);
+  // The editor draws the lines in view alone: the panel is scrolled to the line first.
+  await page.evaluate((name, wanted) => {
+    const shown = files.find((candidate) => candidate.name === name);
+    reveal(shown, shown.editor.text().split('\n').findIndex((line) => line.includes(wanted)) + 1);
+  }, file, text);
   const line = await page.waitForFunction((name, wanted) =>
     Array.from(document.querySelectorAll(`[data-file="${name}"] .cm-line`))
       .find((element) => element.textContent.includes(wanted)),

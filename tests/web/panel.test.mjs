@@ -118,13 +118,16 @@ test('the source is the program\'s files, and the callback that ran last is lit'
     assert.equal(texts[name], readFileSync(new URL(name, src), 'utf8'), name);
   }
   // Each callback's lines, from its first to its closing brace, lit with its name.
-  const litLines = () => page.$$eval('#source .cm-lit', (all) => all.map((line) =>
-    [line.dataset.callback, line.textContent]));
   await session.button('down', 'left', 30, 30);
   await session.button('up', 'left');
   await session.frames();
-  const display = await litLines();
-  assert.deepEqual([display[0], display.at(-1)], [['display', 'void display()'], ['display', '}']]);
+  const render = texts['render.cpp'].split('\n');
+  const from = render.indexOf('void display()') + 1;
+  const to = render.indexOf('}', from) + 1;
+  assert.deepEqual(await page.evaluate(() =>
+    files.find((file) => file.name === 'render.cpp').editor.litLines()),
+  Array.from({ length: to - from + 1 }, (_, i) => ['display', from + i]));
+  assert.equal(await page.$eval('#source .cm-lit', (line) => line.textContent), 'void display()');
 
   // Every callback lit in turn, as its call arrives.
   await page.evaluate(() => {

@@ -3,8 +3,10 @@
 // window.SourceEditor.
 import { basicSetup } from 'codemirror';
 import { cpp } from '@codemirror/lang-cpp';
+import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { EditorState, StateEffect, StateField, RangeSetBuilder } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType } from '@codemirror/view';
+import { tags } from '@lezer/highlight';
 
 // The lines of the callback that ran last, each marked with its name.
 const setLit = StateEffect.define();
@@ -87,12 +89,24 @@ const theme = EditorView.theme({
   '.cm-activeLine, .cm-activeLineGutter': { backgroundColor: 'transparent' },
   '&.cm-focused .cm-activeLine': { backgroundColor: 'rgba(255, 255, 255, 0.05)' },
   '.cm-lit': { backgroundColor: 'var(--lit)' },
-  '.cm-error-line': { backgroundColor: 'rgba(200, 40, 40, 0.35)' },
+  '&.cm-editor .cm-line.cm-error-line': { backgroundColor: 'rgba(200, 40, 40, 0.35)' },
   '.cm-build-error': { color: '#ff9a9a', padding: '0 0 0 1em', whiteSpace: 'pre-wrap',
     fontFamily: 'system-ui, sans-serif' },
   '&.cm-focused .cm-selectionBackground, .cm-selectionBackground, ::selection':
     { backgroundColor: 'rgba(110, 168, 255, 0.35)' },
 }, { dark: true });
+
+// Colours for C++ that read on the panel's dark ground.
+const highlight = HighlightStyle.define([
+  { tag: [tags.keyword, tags.controlKeyword, tags.modifier], color: '#d7a0ff' },
+  { tag: [tags.typeName, tags.className, tags.standard(tags.typeName)], color: '#ffd479' },
+  { tag: [tags.string, tags.character], color: '#b5e08a' },
+  { tag: [tags.number, tags.bool, tags.null], color: '#ffab70' },
+  { tag: [tags.comment, tags.lineComment, tags.blockComment], color: '#8f9ba8', fontStyle: 'italic' },
+  { tag: [tags.processingInstruction, tags.meta], color: '#7fd4ff' },
+  { tag: [tags.function(tags.variableName), tags.macroName], color: '#8fb8ff' },
+  { tag: [tags.operator, tags.punctuation], color: '#c9d1d9' },
+]);
 
 // One file's editor in `parent`; `changed` is called after each edit.
 function create(parent, { name, text, readOnly, changed }) {
@@ -103,6 +117,9 @@ function create(parent, { name, text, readOnly, changed }) {
       extensions: [
         basicSetup,
         cpp(),
+        syntaxHighlighting(highlight),
+        // The panel is narrow: long lines wrap rather than scroll the messages out of view.
+        EditorView.lineWrapping,
         theme,
         lit,
         errors,
@@ -135,6 +152,14 @@ function create(parent, { name, text, readOnly, changed }) {
       const line = view.state.doc.line(Math.max(1, Math.min(number, view.state.doc.lines)));
       const block = view.lineBlockAt(line.from);
       return { top: view.dom.offsetTop + view.documentPadding.top + block.top, height: block.height };
+    },
+    // The lines lit, numbered from 1, and the callback's name on them.
+    litLines() {
+      const lines = [];
+      view.state.field(lit).between(0, view.state.doc.length, (from, _, decoration) => {
+        lines.push([decoration.spec.attributes['data-callback'], view.state.doc.lineAt(from).number]);
+      });
+      return lines;
     },
     // Lights lines `from` to `to` (numbered from 1) as the callback `name`; null: none.
     light(range) {
