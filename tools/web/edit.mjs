@@ -131,10 +131,9 @@ export async function editService({ checkout, served, log = () => {} }) {
     }
   }
 
-  // Ninja and emscripten's own archiver (llvm-ar, not its Python wrapper), with emcc's
-  // start-up check skipped: what is left of a one-file change is its compilation and the
-  // link.
-  // Its temporary files stay in the build directory, even those of a build that is stopped.
+  // Ninja, llvm-ar itself rather than emscripten's Python wrapper of it, and emcc's start-up
+  // check skipped: what is left of a one-file change is its compilation and the link. The
+  // build's temporary files stay in its directory, even those of a build that is stopped.
   const env = { ...process.env, EMCC_SKIP_SANITY_CHECK: '1', TMPDIR: join(top, 'tmp') };
   async function configure() {
     await mkdir(env.TMPDIR, { recursive: true });
