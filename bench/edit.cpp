@@ -2,9 +2,9 @@
 // Xvfb, the time from a save in src/ to the new program's first "display() called..." line,
 // for a callback's file and for the settings, side by side round by round. Prints medians.
 //   glut-events-bench-edit [--rounds N]
-#include "desktop/fd.h"
+#include "desktop/posix_fd.h"
 #include "desktop/program.h"
-#include "desktop/scratch.h"
+#include "desktop/posix_scratch.h"
 #include "desktop/xvfb.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A background process of a desktop: a window manager, a compositor, a bus.
 #pragma once
 
-#include "process.h"
+#include "posix_process.h"
 
 #include <string>
 #include <vector>

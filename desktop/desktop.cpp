@@ -4,7 +4,7 @@
 
 #include <X11/Xlib.h>
 
-#include "namespaces.h"
+#include "posix_namespaces.h"
 #include "x11.h"
 
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "daemon.h"
+#include "posix_scratch.h"
 #include "remote_desktop.h"
-#include "scratch.h"
 #include "xclient.h"
 #include "xvfb.h"
 

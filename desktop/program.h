@@ -1,9 +1,9 @@
 // The program under test, run as a child process with its trace on a pipe.
 #pragma once
 
-#include "fd.h"
-#include "process.h"
-#include "timeout.h"
+#include "posix_fd.h"
+#include "posix_process.h"
+#include "posix_timeout.h"
 
 #include <optional>
 #include <string>

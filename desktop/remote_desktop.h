@@ -3,7 +3,7 @@
 // person's, and hands on to its Wayland clients and Xwayland.
 #pragma once
 
-#include "fd.h"
+#include "posix_fd.h"
 
 #include <memory>
 #include <optional>

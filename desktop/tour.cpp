@@ -2,8 +2,8 @@
 #include "tour.h"
 
 #include "calls.h"
+#include "posix_scratch.h"
 #include "program.h"
-#include "scratch.h"
 
 #include <algorithm>
 #include <fstream>

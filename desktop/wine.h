@@ -1,7 +1,7 @@
 // Running the Windows build of the program under Wine.
 #pragma once
 
-#include "scratch.h"
+#include "posix_scratch.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // one X error handler that every such connection has.
 #pragma once
 
-#include "fd.h"
+#include "posix_fd.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // XClient: window lookup, pixel capture and XTest input on a private server.
 #include "xclient.h"
 
-#include "fd.h"
+#include "posix_fd.h"
 #include "remote_desktop.h"
 #include "x11.h"
 

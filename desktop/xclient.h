@@ -3,8 +3,8 @@
 // mouse would.
 #pragma once
 
-#include "fd.h"
 #include "picture.h"
+#include "posix_fd.h"
 #include "x11.h"
 
 #include <functional>

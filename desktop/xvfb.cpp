@@ -2,7 +2,7 @@
 // one only when it is ready to accept clients: parallel test processes never collide.
 #include "xvfb.h"
 
-#include "fd.h"
+#include "posix_fd.h"
 
 #include <fcntl.h>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // A private X server for one test process: Xvfb on a display number it picks itself.
 #pragma once
 
-#include "process.h"
+#include "posix_process.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // shipped callbacks draw into, read back with glReadPixels, and standard output captured.
 #pragma once
 
-#include "desktop/fd.h"
+#include "desktop/posix_fd.h"
 #include "desktop/picture.h"
 
 #include <string>

@@ -2,9 +2,9 @@
 // all the same, every mount in them is private, and nothing mounted for them shows in the
 // namespace the chroot is in, even when the mount that holds the chroot is shared, as "/" is
 // under systemd.
-#include "desktop/fd.h"
-#include "desktop/namespaces.h"
-#include "desktop/scratch.h"
+#include "desktop/posix_fd.h"
+#include "desktop/posix_namespaces.h"
+#include "desktop/posix_scratch.h"
 
 #include <cerrno>
 #include <csignal>

@@ -3,7 +3,7 @@
 #include "cases.h"
 #include "config.h"
 #include "desktop/program.h"
-#include "desktop/scratch.h"
+#include "desktop/posix_scratch.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 #include "probes.h"

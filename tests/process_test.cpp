@@ -1,6 +1,6 @@
 // How the desktop driver's child processes end: asked first, killed when they do not listen,
 // with what they started when they lead a group, and never waited for without a limit.
-#include "desktop/process.h"
+#include "desktop/posix_process.h"
 
 #include <csignal>
 #include <fcntl.h>

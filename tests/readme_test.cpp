@@ -1,7 +1,7 @@
 // The README against the program: the tour, played with the calls shown on every desktop, under
 // Wine and in the page, gives the transcript and the calls that the README's tables show.
 #include "desktop/calls.h"
-#include "desktop/fd.h"
+#include "desktop/posix_fd.h"
 #include "desktop/tour.h"
 #include "desktop/wine.h"
 

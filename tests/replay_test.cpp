@@ -4,7 +4,7 @@
 #include "desktop/calls.h"
 #include "desktop/desktop.h"
 #include "desktop/picture.h"
-#include "desktop/process.h"
+#include "desktop/posix_process.h"
 #include "desktop/program.h"
 #include "desktop/wine.h"
 #include "probes.h"

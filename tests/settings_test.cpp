@@ -2,8 +2,8 @@
 // src/config.h, a copy of this checkout builds, and the tests that take those settings from
 // there pass on it.
 #include "desktop/daemon.h"
-#include "desktop/fd.h"
-#include "desktop/scratch.h"
+#include "desktop/posix_fd.h"
+#include "desktop/posix_scratch.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,9 +2,9 @@
 // and run again, a failed build shows the compiler's words and runs nothing new, and Ctrl+C
 // leaves nothing running.
 #include "config.h"
-#include "desktop/fd.h"
+#include "desktop/posix_fd.h"
 #include "desktop/program.h"
-#include "desktop/scratch.h"
+#include "desktop/posix_scratch.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 

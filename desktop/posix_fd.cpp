@@ -1,5 +1,5 @@
 // Timed waits, opens and whole-file reads on plain file descriptors.
-#include "fd.h"
+#include "posix_fd.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 // The namespaces are entered by the process itself, so that the X servers it starts, the
 // program it drives and its own X connections all live in the same private world.
-#include "namespaces.h"
+#include "posix_namespaces.h"
 
 #include <cerrno>
 #include <csignal>

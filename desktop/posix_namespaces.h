@@ -1,5 +1,5 @@
-// Private namespaces for the desktops a process starts, so that no test ever meets another's X
-// servers, compositors or buses, nor the user's own display.
+// POSIX layer: private namespaces for the desktops a process starts, so that no test ever meets
+// another's X servers, compositors or buses, nor the user's own display.
 #pragma once
 
 namespace desktop {

@@ -1,7 +1,7 @@
 // Scratch directories made with mkdtemp and removed whole, and copies of a checkout.
-#include "scratch.h"
+#include "posix_scratch.h"
 
-#include "fd.h"
+#include "posix_fd.h"
 
 #include <cstdlib>
 #include <filesystem>

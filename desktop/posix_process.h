@@ -1,9 +1,9 @@
-// Child processes of the desktop driver: each started from a small description, watched
+// POSIX layer: child processes, each started from a small description, watched
 // through a pidfd, and stopped one way, with every wait bounded.
 #pragma once
 
-#include "fd.h"
-#include "timeout.h"
+#include "posix_fd.h"
+#include "posix_timeout.h"
 
 #include <map>
 #include <optional>

@@ -1,5 +1,5 @@
 // Wait limits, stretched for slow builds.
-#include "timeout.h"
+#include "posix_timeout.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Child processes started with posix_spawnp and watched through a pidfd; waitpid reaps them.
-#include "process.h"
+#include "posix_process.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,4 +1,5 @@
-// Scratch directories: every file that a test or tool makes lives in one, and goes with it.
+// POSIX layer: scratch directories; every file that a test or tool makes lives in one, and goes
+// with it.
 #pragma once
 
 #include <string>

@@ -1,8 +1,8 @@
-// File descriptors for the desktop driver: an owner that closes them, timed waits until they
+// POSIX layer: file descriptors, an owner that closes them, timed waits until they
 // are readable, and whole-file reads.
 #pragma once
 
-#include "timeout.h"
+#include "posix_timeout.h"
 
 #include <exception>
 #include <string>

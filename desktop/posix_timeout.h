@@ -1,4 +1,4 @@
-// How long the desktop driver's waits may take: the clock that their deadlines are on and the
+// POSIX layer: how long the waits may take, the clock that their deadlines are on and the
 // limits that a slow build stretches.
 #pragma once
 
