@@ -224,6 +224,29 @@ TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
     EXPECT_NE(replay.errors().find("exit status 1"), std::string::npos) << replay.errors();
 }
 
+// Command lines that name no script, two, or options that do not go together: the usage, and
+// nothing runs.
+class BadCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadCommandLine, IsRefusedWithTheUsage)
+{
+    Program replay({.args = GetParam(), .executable = GLUT_EVENTS_REPLAY});
+    ExitStatus status = replay.wait();
+    EXPECT_TRUE(status.exited && status.code == 2) << status.describe();
+    EXPECT_NE(replay.errors().find("usage: "), std::string::npos) << replay.errors();
+    EXPECT_TRUE(replay.atEnd() && replay.trace().empty()) << replay.traceText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, BadCommandLine,
+    testing::Values(std::vector<std::string>{},
+                    std::vector<std::string>{GLUT_EVENTS_TOUR, GLUT_EVENTS_TOUR},
+                    std::vector<std::string>{"--speed", GLUT_EVENTS_TOUR},
+                    std::vector<std::string>{GLUT_EVENTS_TOUR, "--program"},
+                    std::vector<std::string>{"--display", ":9", "--desktop", "kde",
+                                             GLUT_EVENTS_TOUR},
+                    std::vector<std::string>{"--desktop", "windows", GLUT_EVENTS_TOUR}));
+
 // Whether a process runs the executable at `path`.
 bool anyRuns(const std::string& path)
 {

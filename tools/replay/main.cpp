@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <getopt.h>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -254,21 +255,34 @@ int main(int argc, char** argv)
 {
     std::string display, desktopName, programPath, scriptPath;
     bool calls = false;
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        if (arg == "--calls") {
+    const option options[] = {{"calls", no_argument, nullptr, 'c'},
+                              {"desktop", required_argument, nullptr, 'k'},
+                              {"display", required_argument, nullptr, 'd'},
+                              {"program", required_argument, nullptr, 'p'},
+                              {}};
+    // "+": the first argument that is not an option ends them, as a script's name.
+    for (int o; (o = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
+        switch (o) {
+        case 'c':
             calls = true;
-        } else if ((arg == "--display" || arg == "--program" || arg == "--desktop") &&
-                   i + 1 < argc) {
-            (arg == "--display"   ? display
-             : arg == "--desktop" ? desktopName
-                                  : programPath) = argv[++i];
-        } else if (scriptPath.empty() && !arg.empty() && arg[0] != '-') {
-            scriptPath = arg;
-        } else {
+            break;
+        case 'k':
+            desktopName = optarg;
+            break;
+        case 'd':
+            display = optarg;
+            break;
+        case 'p':
+            programPath = optarg;
+            break;
+        default:
             return usage(argv[0]);
         }
     }
+    if (optind != argc - 1) {
+        return usage(argv[0]);
+    }
+    scriptPath = argv[optind];
     std::optional<desktop::Kind> kind =
         desktop::kindNamed(desktopName.empty() ? "bare" : desktopName);
     if (scriptPath.empty() || !kind || (!display.empty() && !desktopName.empty())) {
