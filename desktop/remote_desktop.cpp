@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <dbus/dbus.h>
+#include <linux/input-event-codes.h>
 #include <stdexcept>
 
 namespace desktop {
@@ -185,24 +186,23 @@ void RemoteDesktop::button(unsigned int number, bool down)
         }
         return;
     }
-    // Linux's codes (BTN_LEFT, BTN_MIDDLE, BTN_RIGHT, BTN_SIDE, BTN_EXTRA), which Xwayland
-    // numbers as X does.
+    // Linux's codes, which Xwayland numbers as X does.
     dbus_int32_t code = 0;
     switch (number) {
     case 1:
-        code = 0x110;
+        code = BTN_LEFT;
         break;
     case 2:
-        code = 0x112;
+        code = BTN_MIDDLE;
         break;
     case 3:
-        code = 0x111;
+        code = BTN_RIGHT;
         break;
     case 8:
-        code = 0x113;
+        code = BTN_SIDE;
         break;
     case 9:
-        code = 0x114;
+        code = BTN_EXTRA;
         break;
     default:
         throw std::runtime_error("no pointer button " + std::to_string(number) +
