@@ -33,7 +33,7 @@ std::string tableRow(const std::vector<std::string>& cells)
 
 std::vector<std::string> tableCells(const std::string& line)
 {
-    if (line.size() < 4 || !startsWith(line, "| ") || line.substr(line.size() - 2) != " |") {
+    if (line.size() < 4 || !line.starts_with("| ") || line.substr(line.size() - 2) != " |") {
         throw std::runtime_error("not a table row: \"" + line + "\"");
     }
     return split(line.substr(2, line.size() - 4), " | ");
@@ -42,11 +42,6 @@ std::vector<std::string> tableCells(const std::string& line)
 const std::string nothing = "nothing";
 
 } // namespace
-
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::vector<std::string> split(const std::string& text, const std::string& separator)
 {
@@ -64,12 +59,12 @@ std::vector<Event> events(const std::vector<std::string>& transcript)
 {
     std::vector<Event> found;
     for (const std::string& line : transcript) {
-        if (startsWith(line, "# wrote ")) {
+        if (line.starts_with("# wrote ")) {
             continue;
         }
-        if (startsWith(line, ended) && !found.empty()) {
+        if (line.starts_with(ended) && !found.empty()) {
             found.back().lines.push_back(line);
-        } else if (startsWith(line, "# ")) {
+        } else if (line.starts_with("# ")) {
             found.push_back({line.substr(2), {}});
         } else if (found.empty()) {
             throw std::runtime_error("a transcript starts with \"# start\", not \"" + line + "\"");
@@ -132,7 +127,7 @@ std::string summary(const Event& event)
         if (name == "mouse") {
             name += line.find(", GLUT_DOWN, ") != std::string::npos ? "↓" : "↑";
         }
-        if (startsWith(line, ended + "exit status ")) {
+        if (line.starts_with(ended + "exit status ")) {
             name = "exit " + line.substr(ended.size() + 12);
         }
         if (!name.empty()) {
@@ -185,7 +180,7 @@ std::vector<Column> parseDesktopsTable(const std::string& markdown)
     std::istringstream in(markdown);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
-        if (startsWith(line, "|")) {
+        if (line.starts_with("|")) {
             lines.push_back(line);
         }
     }
@@ -236,7 +231,7 @@ std::string callsTable(const std::vector<std::string>& transcript)
         for (const std::string& line : event->lines) {
             if (isCallLine(line)) {
                 calls.push_back(line);
-            } else if (startsWith(line, ended)) {
+            } else if (line.starts_with(ended)) {
                 ending = "; then " + line.substr(2);
             } else {
                 written.push_back(line);

@@ -10,7 +10,6 @@
 
 namespace desktop {
 
-bool startsWith(const std::string& text, const std::string& prefix);
 // The parts of the text between the separators: n separators, n + 1 parts.
 std::vector<std::string> split(const std::string& text, const std::string& separator);
 

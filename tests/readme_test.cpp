@@ -23,7 +23,7 @@ bool writes(const std::string& call, size_t index, const std::string& line)
     }
     if (name == "mouse") {
         return index == 0 && a[0] == "GLUT_LEFT_BUTTON" && a[1] == "GLUT_DOWN" &&
-               startsWith(line, a[2] + " " + a[3] + " -> ");
+               line.starts_with(a[2] + " " + a[3] + " -> ");
     }
     if (name == "keyboard") {
         return index == 0 && a[0] == "27" && line == "escape pressed";
@@ -48,7 +48,7 @@ std::string misplaced(const Lines& transcript)
         if (isCallLine(line)) {
             call = line;
             index = 0;
-        } else if (!startsWith(line, "# ")) {
+        } else if (!line.starts_with("# ")) {
             if (!writes(call, index++, line)) {
                 return "line " + std::to_string(i + 1) + " \"" + line + "\" after \"" + call + "\"";
             }
