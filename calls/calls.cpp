@@ -48,35 +48,34 @@ struct Name {
     const char* name;
 };
 
+// The formatter would spread these tables over a column per entry, and the macro over five
+// lines.
+// clang-format off
+
 // A code with the name GLUT gives it.
-#define NAMED(code)                                                                                \
-    Name                                                                                           \
-    {                                                                                              \
-        code, #code                                                                                \
-    }
+#define NAMED(code) Name{code, #code}
 
 // Every special key that GLUT names; the last eleven are freeglut's own.
 constexpr Name specialKeys[] = {
-    NAMED(GLUT_KEY_F1),       NAMED(GLUT_KEY_F2),      NAMED(GLUT_KEY_F3),
-    NAMED(GLUT_KEY_F4),       NAMED(GLUT_KEY_F5),      NAMED(GLUT_KEY_F6),
-    NAMED(GLUT_KEY_F7),       NAMED(GLUT_KEY_F8),      NAMED(GLUT_KEY_F9),
-    NAMED(GLUT_KEY_F10),      NAMED(GLUT_KEY_F11),     NAMED(GLUT_KEY_F12),
-    NAMED(GLUT_KEY_LEFT),     NAMED(GLUT_KEY_UP),      NAMED(GLUT_KEY_RIGHT),
-    NAMED(GLUT_KEY_DOWN),     NAMED(GLUT_KEY_PAGE_UP), NAMED(GLUT_KEY_PAGE_DOWN),
-    NAMED(GLUT_KEY_HOME),     NAMED(GLUT_KEY_END),     NAMED(GLUT_KEY_INSERT),
-    NAMED(GLUT_KEY_NUM_LOCK), NAMED(GLUT_KEY_BEGIN),   NAMED(GLUT_KEY_DELETE),
-    NAMED(GLUT_KEY_SHIFT_L),  NAMED(GLUT_KEY_SHIFT_R), NAMED(GLUT_KEY_CTRL_L),
-    NAMED(GLUT_KEY_CTRL_R),   NAMED(GLUT_KEY_ALT_L),   NAMED(GLUT_KEY_ALT_R),
-    NAMED(GLUT_KEY_SUPER_L),  NAMED(GLUT_KEY_SUPER_R),
+    NAMED(GLUT_KEY_F1), NAMED(GLUT_KEY_F2), NAMED(GLUT_KEY_F3), NAMED(GLUT_KEY_F4),
+    NAMED(GLUT_KEY_F5), NAMED(GLUT_KEY_F6), NAMED(GLUT_KEY_F7), NAMED(GLUT_KEY_F8),
+    NAMED(GLUT_KEY_F9), NAMED(GLUT_KEY_F10), NAMED(GLUT_KEY_F11), NAMED(GLUT_KEY_F12),
+    NAMED(GLUT_KEY_LEFT), NAMED(GLUT_KEY_UP), NAMED(GLUT_KEY_RIGHT), NAMED(GLUT_KEY_DOWN),
+    NAMED(GLUT_KEY_PAGE_UP), NAMED(GLUT_KEY_PAGE_DOWN), NAMED(GLUT_KEY_HOME),
+    NAMED(GLUT_KEY_END), NAMED(GLUT_KEY_INSERT),
+    NAMED(GLUT_KEY_NUM_LOCK), NAMED(GLUT_KEY_BEGIN), NAMED(GLUT_KEY_DELETE),
+    NAMED(GLUT_KEY_SHIFT_L), NAMED(GLUT_KEY_SHIFT_R), NAMED(GLUT_KEY_CTRL_L),
+    NAMED(GLUT_KEY_CTRL_R), NAMED(GLUT_KEY_ALT_L), NAMED(GLUT_KEY_ALT_R),
+    NAMED(GLUT_KEY_SUPER_L), NAMED(GLUT_KEY_SUPER_R),
 };
 
 constexpr Name buttons[] = {
-    NAMED(GLUT_LEFT_BUTTON),
-    NAMED(GLUT_MIDDLE_BUTTON),
-    NAMED(GLUT_RIGHT_BUTTON),
+    NAMED(GLUT_LEFT_BUTTON), NAMED(GLUT_MIDDLE_BUTTON), NAMED(GLUT_RIGHT_BUTTON),
 };
 
 constexpr Name states[] = {NAMED(GLUT_DOWN), NAMED(GLUT_UP)};
+
+// clang-format on
 
 // GLUT's name for the code where it has one, else the number.
 template <size_t N> void writeCode(const Name (&names)[N], int code)
