@@ -1,5 +1,7 @@
 // RemoteDesktop: mutter's remote desktop session through libdbus, and the check that its
-// keyboard reaches Xwayland's clients.
+// keyboard reaches Xwayland's clients. libdbus, not sd-bus or GDBus: input goes as calls sent
+// without waiting, their replies taken at the next sync, which its pending calls give as
+// directly as sd-bus would, and GDBus would bring GLib's main loop.
 #include "remote_desktop.h"
 
 #include "x11.h"
