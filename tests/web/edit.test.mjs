@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { Session, launchBrowser, redraw, startServer } from './browser.mjs';
 import { fiveClicks } from './cases.mjs';
-import { editLine, editorTexts, pageToken, runEdited, scratchCopy, snapshot, startEditServer }
+import { editLine, editorLine, editorTexts, pageToken, runEdited, scratchCopy, snapshot, startEditServer }
   from './editing.mjs';
 import { settings } from './settings.mjs';
 
@@ -160,7 +160,10 @@ test('on a static server the source is shown read-only, with how to edit it', as
     assert.ok(keyword);
     // Typed keys change nothing.
     const before = await editorTexts(page);
-    await editLine(page, 'mouse.cpp', 'pointCount = 0;', { erase: 3, type: 'typed' });
+    const box = await (await editorLine(page, 'mouse.cpp', 'pointCount = 0;')).boundingBox();
+    await page.mouse.click(box.x + box.width - 2, box.y + box.height / 2);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('typed');
     await page.keyboard.down('Control');
     await page.keyboard.press('Enter');
     await page.keyboard.up('Control');

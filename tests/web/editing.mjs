@@ -113,7 +113,7 @@ export async function pageToken(url) {
 }
 
 // The editor's line of `file` that contains `text`, shown in the source panel.
-async function editorLine(page, file, text) {
+export async function editorLine(page, file, text) {
   await page.click(`#files button[aria-label="Go to src/${file}"]`);
   // The editor draws the lines in view alone: the panel is scrolled to the line first.
   await page.evaluate((name, wanted) => {
@@ -131,9 +131,23 @@ async function editorLine(page, file, text) {
 // Edits the line of `file` that contains `text` with the keyboard: the caret to the line's
 // end, `back` characters left, `erase` erased, `type` typed.
 export async function editLine(page, file, text, { back = 0, erase = 0, type = '' }) {
-  const line = await editorLine(page, file, text);
-  const box = await line.boundingBox();
-  await page.mouse.click(box.x + box.width - 2, box.y + box.height / 2);
+  // The editor measures the lines it has just drawn, and they may move: the click is made
+  // again until the caret is on the line.
+  const caretOnLine = () => page.evaluate((name, wanted) => {
+    const { view } = files.find((candidate) => candidate.name === name).editor;
+    return view.hasFocus &&
+      view.state.doc.lineAt(view.state.selection.main.head).text.includes(wanted);
+  }, file, text);
+  for (let attempt = 0; !(await caretOnLine()); attempt++) {
+    if (attempt === 5) {
+      throw new Error(`the caret did not go to the line of src/${file} with "${text}"`);
+    }
+    const line = await editorLine(page, file, text);
+    await page.evaluate(() => new Promise((done) =>
+      requestAnimationFrame(() => requestAnimationFrame(done))));
+    const box = await line.boundingBox();
+    await page.mouse.click(box.x + box.width - 2, box.y + box.height / 2);
+  }
   await page.keyboard.press('End');
   for (let i = 0; i < back; i++) {
     await page.keyboard.press('ArrowLeft');
