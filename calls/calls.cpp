@@ -56,7 +56,7 @@ struct Name {
 #define NAMED(code) Name{code, #code}
 
 // Every special key that GLUT names; the last eleven are freeglut's own.
-constexpr Name specialKeys[] = {
+constexpr Name SPECIAL_KEYS[] = {
     NAMED(GLUT_KEY_F1), NAMED(GLUT_KEY_F2), NAMED(GLUT_KEY_F3), NAMED(GLUT_KEY_F4),
     NAMED(GLUT_KEY_F5), NAMED(GLUT_KEY_F6), NAMED(GLUT_KEY_F7), NAMED(GLUT_KEY_F8),
     NAMED(GLUT_KEY_F9), NAMED(GLUT_KEY_F10), NAMED(GLUT_KEY_F11), NAMED(GLUT_KEY_F12),
@@ -69,11 +69,11 @@ constexpr Name specialKeys[] = {
     NAMED(GLUT_KEY_SUPER_L), NAMED(GLUT_KEY_SUPER_R),
 };
 
-constexpr Name buttons[] = {
+constexpr Name BUTTONS[] = {
     NAMED(GLUT_LEFT_BUTTON), NAMED(GLUT_MIDDLE_BUTTON), NAMED(GLUT_RIGHT_BUTTON),
 };
 
-constexpr Name states[] = {NAMED(GLUT_DOWN), NAMED(GLUT_UP)};
+constexpr Name STATES[] = {NAMED(GLUT_DOWN), NAMED(GLUT_UP)};
 
 // clang-format on
 
@@ -116,9 +116,9 @@ void showReshape(int width, int height)
 void showMouse(int button, int state, int x, int y)
 {
     std::cout << "mouse(";
-    writeCode(buttons, button);
+    writeCode(BUTTONS, button);
     std::cout << ", ";
-    writeCode(states, state);
+    writeCode(STATES, state);
     std::cout << ", " << x << ", " << y << ")" << std::endl;
     programMouse(button, state, x, y);
 }
@@ -134,7 +134,7 @@ void showKeyboard(unsigned char key, int x, int y)
 void showSpecial(int key, int x, int y)
 {
     std::cout << "special(";
-    writeCode(specialKeys, key);
+    writeCode(SPECIAL_KEYS, key);
     std::cout << ", " << x << ", " << y << ")" << std::endl;
     programSpecial(key, x, y);
 }

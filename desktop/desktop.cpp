@@ -44,7 +44,7 @@ std::optional<Kind> kindNamed(const std::string& name)
 namespace {
 
 // The screen of headless mutter, the size of the X servers of the other desktops.
-constexpr int gnomeWidth = 1024, gnomeHeight = 768;
+constexpr int GNOME_WIDTH = 1024, GNOME_HEIGHT = 768;
 
 // Starting a compositor with its Xwayland takes a few seconds; a loaded machine needs more.
 milliseconds startTimeout()
@@ -247,7 +247,7 @@ void Desktop::start()
         scratch_.file("home/.config/glib-2.0/settings/keyfile",
                       "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n");
         startCompositor({"mutter", "--headless", "--virtual-monitor",
-                         std::to_string(gnomeWidth) + "x" + std::to_string(gnomeHeight),
+                         std::to_string(GNOME_WIDTH) + "x" + std::to_string(GNOME_HEIGHT),
                          "--wayland"},
                         env);
         break;
@@ -298,7 +298,7 @@ void Desktop::startCompositor(const std::vector<std::string>& argv, std::vector<
     if (kind_ == Kind::Gnome) {
         auto deadline = Clock::now() + startTimeout();
         remote_ = std::make_unique<RemoteDesktop>("unix:path=" + scratch_.file("runtime/bus"),
-                                                  gnomeWidth, gnomeHeight, deadline);
+                                                  GNOME_WIDTH, GNOME_HEIGHT, deadline);
         remote_->proveKeyboard(display_, deadline);
         input_ = {display_, 0, 0, remote_.get()};
     }

@@ -17,10 +17,10 @@ namespace desktop {
 
 namespace {
 
-const char* const service = "org.gnome.Mutter.RemoteDesktop";
-const char* const sessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr char SERVICE[] = "org.gnome.Mutter.RemoteDesktop";
+constexpr char SESSION_INTERFACE[] = "org.gnome.Mutter.RemoteDesktop.Session";
 // Farther than any screen is wide.
-const double farAway = 100000;
+constexpr double FAR_AWAY = 100000;
 
 // Owns a DBusError.
 struct Error {
@@ -52,15 +52,15 @@ void waitForService(DBusConnection* bus, Clock::time_point deadline)
     Error error;
     std::string rule = "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',"
                        "arg0='" +
-                       std::string(service) + "'";
+                       std::string(SERVICE) + "'";
     dbus_bus_add_match(bus, rule.c_str(), &error.e);
-    while (!dbus_bus_name_has_owner(bus, service, &error.e)) {
+    while (!dbus_bus_name_has_owner(bus, SERVICE, &error.e)) {
         if (dbus_error_is_set(&error.e)) {
-            throw std::runtime_error("cannot ask mutter's bus for " + std::string(service) + ": " +
+            throw std::runtime_error("cannot ask mutter's bus for " + std::string(SERVICE) + ": " +
                                      error.text());
         }
         if (remainingMs(deadline) == 0) {
-            throw std::runtime_error("mutter offered no " + std::string(service) + " on its bus");
+            throw std::runtime_error("mutter offered no " + std::string(SERVICE) + " on its bus");
         }
         // The signal may already have been read, with a reply: then there is no need to wait.
         if (dbus_connection_get_dispatch_status(bus) != DBUS_DISPATCH_DATA_REMAINS) {
@@ -104,7 +104,7 @@ RemoteDesktop::RemoteDesktop(const std::string& busAddress, int width, int heigh
     dbus_connection_set_exit_on_disconnect(bus_.get(), FALSE);
     waitForService(bus_.get(), deadline);
 
-    Message create(dbus_message_new_method_call(service, "/org/gnome/Mutter/RemoteDesktop", service,
+    Message create(dbus_message_new_method_call(SERVICE, "/org/gnome/Mutter/RemoteDesktop", SERVICE,
                                                 "CreateSession"));
     Message reply(dbus_connection_send_with_reply_and_block(bus_.get(), create.get(), callTimeout(),
                                                             &error.e));
@@ -117,8 +117,8 @@ RemoteDesktop::RemoteDesktop(const std::string& busAddress, int width, int heigh
     send(sessionCall("Start"));
     // The first event of a new virtual device may be lost: the pointer is sent to the corner
     // twice.
-    relativeMotion(-farAway, -farAway);
-    relativeMotion(-farAway, -farAway);
+    relativeMotion(-FAR_AWAY, -FAR_AWAY);
+    relativeMotion(-FAR_AWAY, -FAR_AWAY);
     pointer_.emplace(0, 0);
     sync();
 }
@@ -129,7 +129,8 @@ RemoteDesktop::~RemoteDesktop() = default;
 
 RemoteDesktop::Message RemoteDesktop::sessionCall(const char* method)
 {
-    Message call(dbus_message_new_method_call(service, session_.c_str(), sessionInterface, method));
+    Message call(
+        dbus_message_new_method_call(SERVICE, session_.c_str(), SESSION_INTERFACE, method));
     if (!call) {
         throw std::bad_alloc();
     }
@@ -160,7 +161,7 @@ void RemoteDesktop::movePointer(int x, int y)
     // neither accelerates it nor lets it leave the screen: from far beyond the top-left
     // corner, the pointer is in the corner, and from there it goes where it is sent.
     if (!pointer_) {
-        relativeMotion(-farAway, -farAway);
+        relativeMotion(-FAR_AWAY, -FAR_AWAY);
         pointer_.emplace(0, 0);
     }
     if (x != pointer_->first || y != pointer_->second) {

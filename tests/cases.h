@@ -46,11 +46,11 @@ inline const Lines fiveClickLines = [] {
 }();
 
 // Where the pointer is while the keys below are pressed.
-constexpr desktop::Point keyPointer = {123, 45};
+constexpr desktop::Point KEY_POINTER = {123, 45};
 
 struct Key {
     const char* keysym; // its X keysym name
-    Lines lines;        // what the program writes for it, with the pointer at keyPointer
+    Lines lines;        // what the program writes for it, with the pointer at KEY_POINTER
     // Played in the whole session on every desktop and under Wine too (desktop_test); the
     // others are played on the bare server only (keyboard_test).
     bool onEveryDesktop;

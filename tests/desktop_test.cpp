@@ -246,7 +246,7 @@ TEST_P(DesktopSession, AWholeSessionOfRealInput)
             if (!key.onEveryDesktop) {
                 continue;
             }
-            pointAt(cases::keyPointer.x, cases::keyPointer.y);
+            pointAt(cases::KEY_POINTER.x, cases::KEY_POINTER.y);
             x->tap(key.keysym);
             // Keys never redraw: the lines are compared whole. The marker is pressed elsewhere,
             // so that its line is not the key's.

@@ -11,7 +11,7 @@ class Keys : public Session, public testing::WithParamInterface<Key> {};
 // Keys never redraw, so the lines are compared whole, "display() called..." included.
 TEST_P(Keys, WriteExactlyTheirLinesAndNeverRedraw)
 {
-    x.movePointer(window, cases::keyPointer.x, cases::keyPointer.y);
+    x.movePointer(window, cases::KEY_POINTER.x, cases::KEY_POINTER.y);
     x.tap(GetParam().keysym);
     EXPECT_EQ(linesBeforeMarker(), GetParam().lines);
 }

@@ -24,7 +24,7 @@ bool near(Rgb p, const float (&colour)[3])
 {
     auto channel = [](std::uint8_t value, float wanted) {
         return std::abs(value - static_cast<int>(std::lround(wanted * 255))) <
-               probeRules.colourSlack;
+               PROBE_RULES.colourSlack;
     };
     return channel(p.r, colour[0]) && channel(p.g, colour[1]) && channel(p.b, colour[2]);
 }
@@ -41,7 +41,7 @@ bool isGreen(Rgb p)
 }
 bool isBlack(Rgb p)
 {
-    const ProbeRules& r = probeRules;
+    const ProbeRules& r = PROBE_RULES;
     return p.r < r.dark && p.g < r.dark && p.b < r.dark;
 }
 
@@ -65,7 +65,7 @@ double distanceToSegment(double px, double py, Point a, Point b)
 std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int windowHeight,
                                int visibleHeight)
 {
-    const ProbeRules& r = probeRules;
+    const ProbeRules& r = PROBE_RULES;
     auto contains = [&](int x, int y) {
         int row = windowHeight - 1 - y;
         return x >= 0 && x < width && row >= 0 && row < visibleHeight;
@@ -167,7 +167,7 @@ std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int 
 std::string sceneProblems(const Image& image, const std::vector<Point>& points)
 {
     auto greenWithinSlack = [&](Point at) {
-        const int slack = probeRules.lineSlack;
+        const int slack = PROBE_RULES.lineSlack;
         for (int j = at.y - slack; j <= at.y + slack; j++) {
             for (int i = at.x - slack; i <= at.x + slack; i++) {
                 if (image.contains(i, j) && isGreen(image.glPixel(i, j))) {
@@ -180,12 +180,12 @@ std::string sceneProblems(const Image& image, const std::vector<Point>& points)
     // The red pixels from `at` over a dot's reach, along x or y.
     auto redOverReach = [&](Point at, int dx, int dy) {
         int red = 0;
-        for (int k = 0; k <= probeRules.reachHigh - probeRules.reachLow; k++) {
+        for (int k = 0; k <= PROBE_RULES.reachHigh - PROBE_RULES.reachLow; k++) {
             red += isRed(image.glPixel(at.x + k * dx, at.y + k * dy)) ? 1 : 0;
         }
         return red;
     };
-    const int dotSize = probeRules.size;
+    const int dotSize = PROBE_RULES.size;
     std::ostringstream problems;
     for (const Probe& probe :
          sceneProbes(points, image.width(), image.windowHeight(), image.visibleHeight())) {

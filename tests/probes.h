@@ -62,7 +62,7 @@ constexpr ProbeRules rulesForDots(float dotSize)
             .dark = 40};
 }
 
-inline constexpr ProbeRules probeRules = rulesForDots(DOT_SIZE);
+inline constexpr ProbeRules PROBE_RULES = rulesForDots(DOT_SIZE);
 
 bool isRed(Rgb p);
 bool isGreen(Rgb p);
@@ -71,7 +71,7 @@ bool isBlack(Rgb p);
 // One place to look at and what it must show. Red, NotRed and Black look at one pixel;
 // Green and NoGreen search the pixels within lineSlack of it. Across and Tall count the red
 // pixels of the row or column through a dot, from `at` over the dot's reach: wherever the
-// square lies, exactly probeRules.size of them are red.
+// square lies, exactly PROBE_RULES.size of them are red.
 struct Probe {
     enum Kind { Red, NotRed, Green, NoGreen, Black, Across, Tall } kind;
     Point at;
@@ -86,7 +86,7 @@ std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int 
                                int visibleHeight);
 
 // What is wrong with the picture for a scene of these dots joined in order by a line strip,
-// or "" if it shows exactly that: a red dot probeRules.size pixels across and tall at each point,
+// or "" if it shows exactly that: a red dot PROBE_RULES.size pixels across and tall at each point,
 // green along each segment, no segment from the last point back to the first, black everywhere
 // else. One line for each failed probe, except that the first failed background probe ends it.
 std::string sceneProblems(const Image& image, const std::vector<Point>& points);

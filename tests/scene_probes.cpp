@@ -86,7 +86,7 @@ const char* boolean(bool b)
 
 int main()
 {
-    const ProbeRules& r = probeRules;
+    const ProbeRules& r = PROBE_RULES;
     std::ostringstream out;
     out << "{\"rules\":{\"size\":" << r.size << ",\"coveredLow\":" << r.coveredLow
         << ",\"coveredHigh\":" << r.coveredHigh << ",\"reachLow\":" << r.reachLow

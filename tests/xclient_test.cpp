@@ -24,7 +24,7 @@ template <typename F> std::string thrown(F f)
 }
 
 // No client made a window of this id: client 255's last resource.
-constexpr Window gone = 0x1fffffff;
+constexpr Window GONE = 0x1fffffff;
 
 } // namespace
 
@@ -45,11 +45,11 @@ TEST(XClient, ThrowsWhenItCannotOpenTheDisplayItsInputGoesTo)
 TEST(XClient, AWindowThatIsGoneIsTheCallersErrorAndTheConnectionCarriesOn)
 {
     XClient x(server().name());
-    EXPECT_EQ(thrown([&] { x.geometry(gone); }), "the window is gone");
-    EXPECT_EQ(thrown([&] { x.capture(gone); }), "the window is gone");
-    EXPECT_EQ(x.title(gone), "");
+    EXPECT_EQ(thrown([&] { x.geometry(GONE); }), "the window is gone");
+    EXPECT_EQ(thrown([&] { x.capture(GONE); }), "the window is gone");
+    EXPECT_EQ(x.title(GONE), "");
     // Errors no one asks about are dropped, and later requests are answered as before.
-    x.resize(gone, 10, 10);
+    x.resize(GONE, 10, 10);
     Program program({.display = server().name(), .executable = GLUT_EVENTS_PROGRAM});
     program.linesUntil("display() called...");
     Window w = x.programWindow(program.pid());
