@@ -177,6 +177,7 @@ function tell(text, outcome) {
 // Run: the edited files compiled; on success the new program starts in the window, on
 // failure the errors are shown at their lines and the program running goes on.
 let running = false;
+let lastBuild = null;
 async function runEdited() {
   if (!editing || running) {
     return;
@@ -190,6 +191,7 @@ async function runEdited() {
     const answer = await call('edit/run', { files: edited() });
     if (answer.built) {
       await startEdited(answer.build);
+      lastBuild = answer.build;
       tell(`Compiled in ${answer.seconds.toFixed(1)} s and started.`, 'started');
     } else {
       for (const file of files) {
@@ -462,7 +464,22 @@ document.getElementById('clear').addEventListener('click', () => {
   consoleView.textContent = '';
   copied.textContent = '';
 });
-restart.addEventListener('click', () => location.reload());
+// Start again: the program built last from the edited files, if there is one; the page's own
+// program otherwise, with the page loaded anew.
+restart.addEventListener('click', () => {
+  if (lastBuild === null) {
+    location.reload();
+  } else {
+    startEdited(lastBuild).catch((error) => fail(`The program could not start again: ${error.message}.`));
+  }
+});
+// Leaving the page (or loading it anew) with edits not saved asks first.
+window.addEventListener('beforeunload', (event) => {
+  if (files.some((file) => file.editor.text() !== file.saved)) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+});
 
 // Keys go to the window from the start.
 if (!failed) {

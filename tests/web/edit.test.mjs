@@ -75,6 +75,16 @@ test('an edit of the settings, run from the editor, restarts the program with th
     const shown = view.getBoundingClientRect();
     return heading.top >= shown.top && heading.top < shown.bottom;
   }));
+  // Start again starts the edited program again, and the edits stay.
+  const ended = (await session.lines()).length;
+  await page.$eval('#canvas', (canvas) => canvas.focus());
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('body[data-exit-status="0"]', { timeout: 10000 });
+  await page.click('#restart');
+  assert.deepEqual(await session.linesUntil(redraw, ended), ['escape pressed', 'reshape() called...']);
+  assert.equal(await page.$$eval('#console > .mark', (marks) => marks.length), 2);
+  assert.match((await editorTexts(page))['config.h'], new RegExp(`MAX_POINTS = ${was + 1};`));
+  assert.deepEqual(await click(session, 30, 30), [`30 30 -> 30 ${settings.windowHeight - 30}`]);
   assert.deepEqual(session.errors, []);
   await page.close();
 });
