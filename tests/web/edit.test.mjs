@@ -4,11 +4,11 @@
 // plain static server shows the source read-only; and the service refuses whatever is not
 // its own page's call, changing nothing.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { cpSync, readFileSync, rmSync } from 'node:fs';
 import { request } from 'node:http';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { Session, launchBrowser, redraw, startServer } from './browser.mjs';
+import { Session, buildDirectory, launchBrowser, redraw, startServer } from './browser.mjs';
 import { fiveClicks } from './cases.mjs';
 import { editLine, editorLine, editorTexts, pageToken, runEdited, scratchCopy, snapshot, startEditServer }
   from './editing.mjs';
@@ -155,7 +155,14 @@ test('Save writes the edited file into src/, and nothing else', async () => {
 });
 
 test('on a static server the source is shown read-only, with how to edit it', async () => {
-  const plain = await startServer();
+  // A copy of the page, as any static host would serve it.
+  const site = join(copy, 'build/static-page');
+  rmSync(site, { recursive: true, force: true });
+  for (const name of ['index.html', 'index.js', 'index.wasm', 'ui.js', 'editor.js', 'favicon.svg',
+    'source']) {
+    cpSync(join(buildDirectory, name), join(site, name), { recursive: true });
+  }
+  const plain = await startServer(site);
   try {
     const session = await Session.open(chromium.browser, plain.url);
     const { page } = session;
