@@ -1,5 +1,6 @@
-// The README against the program: the tour, played with the calls shown on every desktop, under
-// Wine and in the page, gives the transcript and the calls that the README's tables show.
+// The documents against the program: the tour, played with the calls shown on every desktop,
+// under Wine and in the page, gives the transcript beside its script (examples/tour-trace.txt),
+// the README's table of calls and the desktops' table (docs/desktops.md).
 #include "desktop/calls.h"
 #include "desktop/posix_fd.h"
 #include "desktop/tour.h"
@@ -87,22 +88,12 @@ bool allowed(const std::vector<std::string>& cell, const std::string& measured)
     });
 }
 
-// The lines of the README's transcript.
-Lines blockLines(const std::string& block)
-{
-    Lines lines = split(block, "\n");
-    if (lines.size() < 3 || lines.front() != "```" || lines[lines.size() - 2] != "```") {
-        throw std::runtime_error("the README's tour is not one fenced block");
-    }
-    return Lines(lines.begin() + 1, lines.end() - 2);
-}
-
-// Where the measured transcript differs from the README's other than in the timing of redraws.
+// Where the measured transcript differs from the one kept, other than in the timing of redraws.
 std::string differences(const Lines& readme, const Lines& measured)
 {
     std::vector<Event> want = events(readme), got = events(measured);
     if (want.size() != got.size()) {
-        return "the README's tour has " + std::to_string(want.size()) + " events, the run " +
+        return "examples/tour-trace.txt has " + std::to_string(want.size()) + " events, the run " +
                std::to_string(got.size());
     }
     for (size_t i = 0; i < want.size(); i++) {
@@ -122,13 +113,14 @@ std::string differences(const Lines& readme, const Lines& measured)
             return text.empty() ? std::string("nothing") : text;
         };
         if (want[i].command == got[i].command && ownLines(want[i]) != ownLines(got[i])) {
-            return "event \"" + want[i].command + "\": the README shows the program writing " +
+            return "event \"" + want[i].command +
+                   "\": examples/tour-trace.txt shows the program writing " +
                    quoted(ownLines(want[i])) + ", the run gave " + quoted(ownLines(got[i]));
         }
         if (want[i].command != got[i].command ||
             timingFree(summary(want[i])) != timingFree(summary(got[i]))) {
-            return "event \"" + want[i].command + "\": the README shows \"" + summary(want[i]) +
-                   "\", the run gave \"" + summary(got[i]) + "\"";
+            return "event \"" + want[i].command + "\": examples/tour-trace.txt shows \"" +
+                   summary(want[i]) + "\", the run gave \"" + summary(got[i]) + "\"";
         }
     }
     return "";
@@ -142,25 +134,30 @@ TEST_P(Readme, TheTourGivesTheCallsThatTheReadmeShows)
         GTEST_SKIP() << noWine;
     }
     const std::string readme = readFile(GLUT_EVENTS_README);
+    const std::string desktops = readFile(GLUT_EVENTS_DESKTOPS_DOC);
     const Lines transcript = playTour(GetParam(), GLUT_EVENTS_TOUR);
     EXPECT_EQ(misplaced(transcript), "");
 
-    std::vector<Column> columns = parseDesktopsTable(section(readme, "desktops"));
+    std::vector<Column> columns = parseDesktopsTable(section(desktops, "desktops"));
     auto column = std::find_if(columns.begin(), columns.end(),
                                [](const Column& c) { return c.heading == GetParam().heading; });
-    ASSERT_NE(column, columns.end()) << "the README's table has no column " << GetParam().heading;
+    ASSERT_NE(column, columns.end())
+        << "docs/desktops.md's table has no column " << GetParam().heading;
     std::vector<std::vector<std::string>> measured = summaries({transcript});
     for (size_t r = 0; r < rows().size(); r++) {
         for (const std::string& s : measured[r]) {
             EXPECT_TRUE(allowed(column->cells[r], s))
-                << rows()[r] << ": the tour gave \"" << s << "\", which the README's cell does "
-                << "not list (remake it with glut-events-readme)";
+                << rows()[r] << ": the tour gave \"" << s << "\", which docs/desktops.md's cell "
+                << "does not list (remake it with glut-events-readme)";
         }
     }
 
-    // The transcript in the README, and the table of calls made from it.
+    // The tour's transcript beside its script, and the README's table of calls made from it.
     if (GetParam().name == "Bare") {
-        Lines shown = blockLines(section(readme, "tour"));
+        Lines shown = split(readFile(GLUT_EVENTS_TOUR_TRACE), "\n");
+        if (!shown.empty() && shown.back().empty()) {
+            shown.pop_back();
+        }
         EXPECT_EQ(differences(shown, transcript), "");
         EXPECT_EQ(section(readme, "calls"), callsTable(shown));
     }

@@ -1,21 +1,22 @@
-// Remakes the README's tour transcript and its tables of calls from real runs: the tour played
-// with the calls shown on every desktop, under Wine and in the page, several times each, so that
-// a cell lists every way the runs went. readme_test checks the README against one run of each.
-//   glut-events-readme [--runs N] [--only NAME,...] [--add] README.md
+// Remakes the tour's transcript (examples/tour-trace.txt), the README's table of calls and the
+// desktops' table (docs/desktops.md) from real runs: the tour played with the calls shown on
+// every desktop, under Wine and in the page, several times each, so that a cell lists every way
+// the runs went. readme_test checks them against one run of each.
+//   glut-events-readme [--runs N] [--only NAME,...] [--add]
 // (root for the desktops' private namespaces; --only keeps the other columns as they are, and
 // --add keeps what the cells list and adds what the new runs give, as a busy machine's runs do).
+#include "desktop/posix_fd.h"
 #include "desktop/tour.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 int main(int argc, char** argv)
 {
     int runs = 5;
     bool add = false;
-    std::string only, readmePath;
+    std::string only;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
@@ -24,22 +25,17 @@ int main(int argc, char** argv)
             only = "," + std::string(argv[++i]) + ",";
         } else if (arg == "--add") {
             add = true;
-        } else if (readmePath.empty() && arg[0] != '-') {
-            readmePath = arg;
         } else {
-            std::cerr << "usage: " << argv[0]
-                      << " [--runs N] [--only NAME,...] [--add] README.md\n";
+            std::cerr << "usage: " << argv[0] << " [--runs N] [--only NAME,...] [--add]\n";
             return 2;
         }
     }
     try {
-        std::ifstream in(readmePath);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string readme = text.str();
+        std::string readme = desktop::readFile(GLUT_EVENTS_README);
+        std::string desktops = desktop::readFile(GLUT_EVENTS_DESKTOPS_DOC);
 
         std::vector<desktop::Column> old =
-            desktop::parseDesktopsTable(desktop::section(readme, "desktops"));
+            desktop::parseDesktopsTable(desktop::section(desktops, "desktops"));
         std::vector<desktop::Column> columns;
         for (const desktop::Player& p :
              desktop::players(GLUT_EVENTS_REPLAY, GLUT_EVENTS_WINDOWS_CALLS, GLUT_EVENTS_PAGE_TOUR,
@@ -60,11 +56,10 @@ int main(int argc, char** argv)
                 transcripts.push_back(desktop::playTour(p, GLUT_EVENTS_TOUR));
             }
             if (p.name == "Bare" && !add) {
-                std::string block = "```\n";
+                std::ofstream trace(GLUT_EVENTS_TOUR_TRACE);
                 for (const std::string& line : transcripts.front()) {
-                    block += line + "\n";
+                    trace << line << "\n";
                 }
-                readme = desktop::withSection(readme, "tour", block + "```\n");
                 readme =
                     desktop::withSection(readme, "calls", desktop::callsTable(transcripts.front()));
             }
@@ -81,8 +76,9 @@ int main(int argc, char** argv)
             column.cells = cells;
             columns.push_back(column);
         }
-        readme = desktop::withSection(readme, "desktops", desktop::desktopsTable(columns));
-        std::ofstream(readmePath) << readme;
+        std::ofstream(GLUT_EVENTS_README) << readme;
+        std::ofstream(GLUT_EVENTS_DESKTOPS_DOC)
+            << desktop::withSection(desktops, "desktops", desktop::desktopsTable(columns));
         return 0;
     } catch (const std::exception& e) {
         std::cerr << argv[0] << ": " << e.what() << "\n";
