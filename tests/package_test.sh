@@ -19,7 +19,7 @@ done
 
 dpkg -x "$deb" "$work/root"
 for file in usr/bin/glut-events usr/bin/glut-events-calls usr/bin/glut-events-replay usr/share/man/man1/glut-events.1 \
-            usr/share/man/man1/glut-events-replay.1; do
+            usr/share/man/man1/glut-events-replay.1 usr/share/doc/glut-events/copyright; do
     [ -f "$work/root/$file" ] || { echo "the package has no $file"; exit 1; }
 done
 
