@@ -37,7 +37,7 @@ void display()
 {
     std::cout << "display() called..." << std::endl;
 
-    // The clear colour is never set, so it is OpenGL's initial black.
+    // The background colour: see config.h.
     glClear(GL_COLOR_BUFFER_BIT);
 
     glColor3f(LINE_COLOUR[0], LINE_COLOUR[1], LINE_COLOUR[2]);
