@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmark: glut-events beside the toolkit-free floor (bench/floor), on a private Xvfb,
 // alternating program and floor round by round so that drift of the machine cancels out.
 // Prints one table of medians and the ratio program/floor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmark of the edit loop: in a copy of this checkout, `tools/run --watch` on a private
 // Xvfb, the time from a save in src/ to the new program's first "display() called..." line,
 // for a callback's file and for the settings, side by side round by round. Prints medians.

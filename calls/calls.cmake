@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The calls view (calls.cpp says how it works): a target that links the program's sources
 # gets the forwarding callbacks, and the linker routes the five registrations through them.
 function(glut_events_show_calls target)

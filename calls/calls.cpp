@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calls view: glut-events-calls is the same program with each call that the toolkit makes
 // into it written as a line, in GLUT's own names, before the lines the callback writes.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The web build's toolchain: Debian's emscripten. Its emcc finds its JavaScript modules through
 # NODE_PATH when node is not Debian's, so that is set for the configure step and for every
 # compilation and link of the build.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # freeglut for Windows: freeglut 3.4.0's source as Debian's archive keeps it (the same version,
 # checked by its hash, whatever the host release), cross-built at build time into this build
 # tree as a static library, with only the library built. GLUT::GLUT stands for it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # `cpack -G DEB` in a build directory makes a .deb of what `cmake --install` installs, with
 # its library dependencies computed by dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME glut-events)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a trace of glut-events-calls.
 #include "calls.h"
 

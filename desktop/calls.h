@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a trace of glut-events-calls: the lines that name the toolkit's calls into the
 // program, apart from the lines the program writes itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Commands whose output goes to a log: those that run beside a desktop, and those run to their
 // end.
 #include "daemon.h"

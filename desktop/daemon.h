@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A background process of a desktop: a window manager, a compositor, a bus.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting each desktop and knowing when it is ready: from what the desktop itself publishes
 // (a window manager's _NET_SUPPORTING_WM_CHECK, Xwayland's socket), never from sleeps.
 #include "desktop.h"

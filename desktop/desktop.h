@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktops the program is driven on: a bare X server, a classic window manager (openbox),
 // and GNOME's and KDE's Wayland compositors (mutter, kwin), with the program as an X client of
 // their Xwayland.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A captured picture.
 #include "picture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A captured picture, addressed as OpenGL draws: origin at the bottom-left corner, y up.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timed waits, opens and whole-file reads on plain file descriptors.
 #include "posix_fd.h"
 

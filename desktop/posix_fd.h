@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX layer: file descriptors, an owner that closes them, timed waits until they
 // are readable, and whole-file reads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The namespaces are entered by the process itself, so that the X servers it starts, the
 // program it drives and its own X connections all live in the same private world.
 #include "posix_namespaces.h"

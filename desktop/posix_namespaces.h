@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX layer: private namespaces for the desktops a process starts, so that no test ever meets
 // another's X servers, compositors or buses, nor the user's own display.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes started with posix_spawnp and watched through a pidfd; waitpid reaps them.
 #include "posix_process.h"
 

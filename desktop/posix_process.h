@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX layer: child processes, each started from a small description, watched
 // through a pidfd, and stopped one way, with every wait bounded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch directories made with mkdtemp and removed whole, and copies of a checkout.
 #include "posix_scratch.h"
 

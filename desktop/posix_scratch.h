@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX layer: scratch directories; every file that a test or tool makes lives in one, and goes
 // with it.
 #pragma once

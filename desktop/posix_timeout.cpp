@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wait limits, stretched for slow builds.
 #include "posix_timeout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX layer: how long the waits may take, the clock that their deadlines are on and the
 // limits that a slow build stretches.
 #pragma once

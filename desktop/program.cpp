@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the program as a child: stdin from /dev/null, stdout on a pipe (or a file), stderr into
 // an unlinked temporary file, so that neither stream can ever block the child.
 #include "program.h"

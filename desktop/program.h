@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under test, run as a child process with its trace on a pipe.
 #pragma once
 

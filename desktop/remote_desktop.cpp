@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RemoteDesktop: mutter's remote desktop session through libdbus, and the check that its
 // keyboard reaches Xwayland's clients. libdbus, not sd-bus or GDBus: input goes as calls sent
 // without waiting, their replies taken at the next sync, which its pending calls give as

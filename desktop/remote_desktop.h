@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input through mutter itself: a session of its remote desktop interface on its session bus
 // (org.gnome.Mutter.RemoteDesktop), whose virtual pointer and keyboard mutter treats as a
 // person's, and hands on to its Wayland clients and Xwayland.

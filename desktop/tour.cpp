@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tour's transcripts and the README's tables made from them.
 #include "tour.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tour's transcripts (what glut-events-replay --calls prints) and the README's tables made
 // from them: which calls each kind of event brings, on each desktop.
 #pragma once

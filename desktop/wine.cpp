@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Wine prefix per desktop, so that its wineserver and registry are the desktop's own.
 #include "wine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the Windows build of the program under Wine.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X handles: connections, Xlib's reply memory, window children and properties, and the
 // one error handler with its traps.
 #include "x11.h"

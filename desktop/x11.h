@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owning handles for the desktop code's X connections and for what Xlib hands back, and the
 // one X error handler that every such connection has.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XClient: window lookup, pixel capture and XTest input on a private server.
 #include "xclient.h"
 

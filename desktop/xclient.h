@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second X client on the test server: finds the program's window, reads it, and drives it
 // with real input through XTest (or mutter's remote desktop), as a person at the keyboard and
 // mouse would.

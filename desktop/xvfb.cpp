@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts Xvfb with -displayfd, so that the server itself picks a free display and says which
 // one only when it is ready to accept clients: parallel test processes never collide.
 #include "xvfb.h"

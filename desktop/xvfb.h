@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private X server for one test process: Xvfb on a display number it picks itself.
 #pragma once
 

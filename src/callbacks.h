@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolkit callbacks, declared once for main, the files that define them, and the tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's settings: this is the place to change them. The code around the program (the
 // tests, the benchmark's floor, the web page) reads them from here too.
 #pragma once

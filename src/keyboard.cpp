@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard input: Escape ends the program; keys with no character (arrows, function keys,
 // modifiers) report the pointer position, and the arrows are named.
 #include "callbacks.h"

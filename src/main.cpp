@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // glut-events: one window that traces on standard output every call the toolkit makes into
 // the program, and draws the points clicked into it.
 #include "callbacks.h"

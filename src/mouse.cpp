@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mouse input: left presses record points, a right press forgets them, and every button event
 // asks for a redraw.
 #include "callbacks.h"

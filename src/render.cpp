@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering: keeps the viewport and projection matched to the window, and redraws the scene
 // from the point store every time the toolkit asks.
 #include "callbacks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scene state: the window size last reported to reshape and the recorded click points.
 // The toolkit's callbacks take no context argument, so each one reads and writes these directly.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the program in a build of its own with an analyser run on each of its files as it
 # compiles (the option given turns it on): any finding fails the compilation, and so this test.
 #   analysis_test.sh SOURCE_DIR CMAKE_ARGUMENTS...

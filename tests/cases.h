@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test cases that several tests share, each stated once: the five clicks of a whole scene and
 // the keys, with what the program writes for them. The browser tests' copy of the clicks,
 // tests/web/cases.mjs, is checked against this file (cases_test).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser tests' copy of the shared test cases (tests/web/cases.mjs) against tests/cases.h.
 #include "cases.h"
 

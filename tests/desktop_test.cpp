@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole session of real input on each desktop that learners use: a bare X server, a classic
 // window manager, GNOME and KDE on Wayland (the program an X client of their Xwayland, its
 // input routed through the compositor), and the Windows build under Wine. Where a desktop

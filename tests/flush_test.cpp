@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every trace line reaches standard output when the callback that writes it returns, before the
 // toolkit runs anything else: the shipped callbacks called in process, their output on a pipe.
 #include "callbacks.h"

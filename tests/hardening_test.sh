@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The optimised program is built with the distribution's hardening: a position-independent
 # executable, full RELRO, stack protector and _FORTIFY_SOURCE.
 #   hardening_test.sh PROGRAM COMPILE_COMMANDS_JSON SOURCE...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-process support: a freeglut window on the private server, pixel read-back, captured stdout.
 #include "inprocess.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-process support: one real freeglut window on the private server whose context the
 // shipped callbacks draw into, read back with glReadPixels, and standard output captured.
 #pragma once

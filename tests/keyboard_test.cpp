@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard input, end to end: real key events through XTest with the pointer in the window.
 #include "cases.h"
 #include "session.h"

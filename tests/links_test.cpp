@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every relative link in the README and the other documents leads somewhere: to a file of the
 // checkout and, where it names one, to a heading of that file.
 #include "desktop/posix_fd.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Floods of real input, as fast as XTest sends it: nothing lost, nothing repeated, nothing
 // out of order, and no memory kept per event.
 #include "config.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference model, the expected trace it gives, and the random session generator.
 #include "model.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reference model of the program, written from its documented behaviour and kept apart from
 // the program's code: given input events it predicts every trace line except
 // "display() called...", the rule that decides each event, and the dots the window must show.

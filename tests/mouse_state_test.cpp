@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The point store as the mouse callback leaves it, in process: the shipped mouse() called
 // directly inside a real freeglut window, the scene state read back. Every event is also given
 // to the reference model, which must write the same and hold the same points; the examples

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mouse input, end to end: real button events through XTest, the trace read from the pipe and
 // the picture read from the window.
 #include "cases.h"

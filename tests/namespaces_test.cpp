@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktops' private namespaces where "/" is no mount point, as in a chroot: they are made
 // all the same, every mount in them is private, and nothing mounted for them shows in the
 // namespace the chroot is in, even when the mount that holds the chroot is shared, as "/" is

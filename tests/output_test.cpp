@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the trace goes and how the program ends when things around it go wrong: standard output
 // to a file, to a reader that stops reading, to a full device; the X server dying under it.
 #include "cases.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The .deb, installed into a scratch root: its dependencies are computed, it holds the program,
 # the program that shows its calls, the replay tool and the man pages, none of them names the
 # build or source tree (nor does a stripped install), and the installed tool runs the installed

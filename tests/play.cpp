@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Model events as XTest input, and the trace read line by line.
 #include "play.h"
 

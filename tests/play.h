@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Model events sent to the program as real input, and its trace read for the expected lines.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Probes for the drawn scene, from the rule table in probes.h. A point on a pixel corner
 // covers a square whose placement is implementation-defined within one pixel; lines may stray
 // one pixel either way.

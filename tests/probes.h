@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The probes that check a drawn scene on any conforming OpenGL, with the program's settings:
 // centres of dots, beyond the dots, middles of segments away from dots, and background far
 // from everything.

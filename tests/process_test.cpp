@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the desktop driver's child processes end: asked first, killed when they do not listen,
 // with what they started when they lead a group, and never waited for without a limit.
 #include "desktop/posix_process.h"

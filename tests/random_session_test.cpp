@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random sessions of real input, compared line by line with a reference model of the program,
 // and the final picture probed. GLUT_EVENTS_SESSIONS=N runs N sessions (a soak),
 // GLUT_EVENTS_SEED=S starts from seed S (alone, unless GLUT_EVENTS_SESSIONS is also set), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The documents against the program: the tour, played with the calls shown on every desktop,
 // under Wine and in the page, gives the transcript beside its script (examples/tour-trace.txt),
 // the README's table of calls and the desktops' table (docs/desktops.md).

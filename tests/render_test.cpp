@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering, in process: the shipped reshape and display called directly on a real freeglut
 // window, with the OpenGL state and the pixels read back afterwards.
 #include "callbacks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay tool, run as a user runs it: a script with every command gives the expected
 // annotated trace and a PNG that shows the dots; a malformed script is refused before
 // anything runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A session: the program running on the private server, settled after start-up, with a second
 // X client on its window; the starting point of every end-to-end input test on that server.
 // (desktop_test's DesktopSession is the same on any desktop, the browser tests' Session the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings are the learner's to change: with other dots, colours and window size in
 // src/config.h, a copy of this checkout builds, and the tests that take those settings from
 // there pass on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, end to end: the window the program opens, its first trace lines, where its
 // command line goes, and what happens with no display to open.
 #include "config.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole session under valgrind's memcheck: clicks, keys, a resize and Escape. It fails on
 // any error raised while the program's own code was running (a callback on the stack, not only
 // main, which is at the root of every stack), and on any leak that the program's own code

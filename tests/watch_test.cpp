@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tools/run --watch in a copy of this checkout, as a learner uses it: each save in src/ is built
 // and run again, a failed build shows the compiler's words and runs nothing new, and Ctrl+C
 // leaves nothing running.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' own X client: a server it cannot reach, and a window that is gone, are errors
 // for the caller that leave nothing open and the process running.
 #include "desktop/program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor: the same job as glut-events written directly on Xlib and GLX, with no toolkit.
 // Same settings (src/config.h), visual, drawing and event-loop shape (drain every pending event,
 // then redraw once if asked), and the same lines for reshapes, redraws, clicks and Escape, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Remakes the tour's transcript (examples/tour-trace.txt), the README's table of calls and the
 // desktops' table (docs/desktops.md) from real runs: the tour played with the calls shown on
 // every desktop, under Wine and in the page, several times each, so that a cell lists every way

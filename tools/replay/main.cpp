@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // glut-events-replay: plays a script of events to glut-events on a private desktop (a bare X
 // server, openbox, GNOME or KDE) or on --display NAME, and prints the program's trace with each
 // event shown, as "# EVENT", above the lines it caused. After every event it waits until the

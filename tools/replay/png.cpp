@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG output through libpng's simplified API, which reports errors by its return value: no
 // setjmp, so the C++ objects here are destroyed on every path.
 #include "png.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a captured window as a PNG file.
 #pragma once
 

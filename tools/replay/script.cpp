@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of replay scripts. Every line is checked before the program starts, so that a typo
 // late in a script does not leave half a session behind.
 #include "script.h"

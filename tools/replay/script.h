@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay script: one event per line, parsed whole before anything runs.
 #pragma once
 
