@@ -2,13 +2,12 @@
 // by the project's own static server, and the probes that read the trace and the picture.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { accessSync, constants, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { sceneProblems } from './scene.mjs';
-import { buildDirectory } from './settings.mjs';
+import { buildDirectory, scratchDirectory } from './settings.mjs';
 
 export { buildDirectory };
 const top = new URL('../..', import.meta.url).pathname;
@@ -47,10 +46,12 @@ function onPath(name) {
 // Chromium on PATH (or $CHROMIUM), headless, with a profile of its own and no network chatter.
 // WebGL runs in software. As root (CI) it cannot sandbox itself and is told so. Its home is in
 // the scratch directory too: it keeps crash reports and desktop settings there, whatever the
-// profile. `options` go to puppeteer's launch, `extraArgs` to Chromium after its own.
+// profile, and its temporary files. `options` go to puppeteer's launch, `extraArgs` to
+// Chromium after its own.
 export async function launchBrowser(options = {}, extraArgs = []) {
-  const scratch = mkdtempSync(join(tmpdir(), 'glut-events-chromium-'));
+  const scratch = scratchDirectory('chromium-');
   const home = join(scratch, 'home');
+  mkdirSync(join(scratch, 'tmp'));
   const args = [
     `--user-data-dir=${join(scratch, 'profile')}`,
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -70,6 +71,7 @@ export async function launchBrowser(options = {}, extraArgs = []) {
       env: {
         ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'),
         XDG_CACHE_HOME: join(home, '.cache'), XDG_DATA_HOME: join(home, '.local/share'),
+        TMPDIR: join(scratch, 'tmp'),
       },
       ...options,
     });

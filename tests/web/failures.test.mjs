@@ -1,19 +1,18 @@
 // What the page says when the program cannot start, and that a normal session leaves the
 // browser's console and network log clean, in either colour scheme.
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { cpSync, rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import { Session, buildDirectory, launchBrowser, redraw, startServer } from './browser.mjs';
 import { fiveClicks } from './cases.mjs';
-import { settings } from './settings.mjs';
+import { scratchDirectory, settings } from './settings.mjs';
 
 let scratch, server, withoutCode, chromium;
 before(async () => {
   // The page's files without index.wasm, as when a copy of the build left it behind.
-  scratch = mkdtempSync(join(tmpdir(), 'glut-events-failures-'));
+  scratch = scratchDirectory('failures-');
   for (const name of ['index.html', 'index.js', 'ui.js', 'editor.js', 'favicon.svg', 'source']) {
     cpSync(join(buildDirectory, name), join(scratch, 'site', name), { recursive: true });
   }

@@ -1,17 +1,18 @@
 // The static server: it serves the build directory, nothing outside it, and listens on the
 // loopback address alone.
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
-import { networkInterfaces, tmpdir } from 'node:os';
+import { networkInterfaces } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startServer } from './browser.mjs';
+import { scratchDirectory } from './settings.mjs';
 
 let scratch, server, port;
 before(async () => {
   // A served directory with a secret beside it, and a link that points at the secret.
-  scratch = mkdtempSync(join(tmpdir(), 'glut-events-serve-'));
+  scratch = scratchDirectory('serve-');
   mkdirSync(join(scratch, 'site'));
   writeFileSync(join(scratch, 'site', 'index.html'), '<!doctype html><title>site</title>');
   writeFileSync(join(scratch, 'site', 'index.wasm'), Buffer.from([0, 97, 115, 109]));
