@@ -212,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"NegativeCoordinate", "click -1 5"}, Malformed{"NotANumber", "rclick ten 5"},
         Malformed{"UnknownButton", "press thumb 1 1"}, Malformed{"UnknownKey", "key NoSuchKey"},
         Malformed{"WheelSideways", "wheel left"}, Malformed{"ZeroSize", "resize 0 10"},
-        Malformed{"ShotNotPng", "shot picture.jpg"}, Malformed{"EmptyType", "type"}),
+        Malformed{"ShotNotPng", "shot picture.jpg"}, Malformed{"EmptyType", "type"},
+        Malformed{"MoveWithoutY", "move 10"}),
     [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
 TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)

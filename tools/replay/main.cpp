@@ -89,6 +89,15 @@ class Playback {
             move(c.x, c.y, c.text);
             button(c.button, c.kind == Command::Press);
             break;
+        case Command::Move:
+            // A motion asks for nothing the tool could wait for, and a marker would move the
+            // pointer, dragging with a held button: the tool waits for the program to sleep.
+            // A second round trip: the server has then sent the motion on, and the program is
+            // awake until it has handled it.
+            move(c.x, c.y, c.text);
+            x_.sync();
+            show(program_.settle());
+            break;
         case Command::Wheel:
             // A wheel notch is a press and a release to X, but a compositor or Windows hands
             // on both with the press, and nothing with the release. The release may be handled

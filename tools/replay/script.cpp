@@ -63,6 +63,9 @@ std::vector<Command> parse(const std::string& text, const std::string& fileName)
             }
             c.button = b->second;
             position(2, verb + " BUTTON X Y");
+        } else if (verb == "move") {
+            c.kind = Command::Move;
+            position(1, "move X Y");
         } else if (verb == "wheel") {
             c.kind = Command::Wheel;
             if (words.size() != 2 || (words[1] != "up" && words[1] != "down")) {
@@ -99,8 +102,8 @@ std::vector<Command> parse(const std::string& text, const std::string& fileName)
             }
             c.argument = words[1];
         } else {
-            fail("a command: click, rclick, mclick, press, release, wheel, key, type, resize, "
-                 "shot, or a # comment");
+            fail("a command: click, rclick, mclick, press, release, move, wheel, key, type, "
+                 "resize, shot, or a # comment");
         }
         commands.push_back(c);
     }

@@ -9,7 +9,7 @@
 namespace replay {
 
 struct Command {
-    enum Kind { Click, Press, Release, Wheel, Key, Type, Resize, Shot } kind = Click;
+    enum Kind { Click, Press, Release, Move, Wheel, Key, Type, Resize, Shot } kind = Click;
     std::string text = {};     // the line as written, shown above what it causes
     unsigned int button = 0;   // X button number: Click, Press, Release, Wheel
     int x = 0, y = 0;          // pointer position; width and height for Resize
