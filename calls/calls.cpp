@@ -43,6 +43,8 @@ void (*programReshape)(int, int) = nullptr;
 void (*programMouse)(int, int, int, int) = nullptr;
 void (*programKeyboard)(unsigned char, int, int) = nullptr;
 void (*programSpecial)(int, int, int) = nullptr;
+void (*programMotion)(int, int) = nullptr;
+void (*programPassiveMotion)(int, int) = nullptr;
 
 struct Name {
     int code;
@@ -140,6 +142,18 @@ void showSpecial(int key, int x, int y)
     programSpecial(key, x, y);
 }
 
+void showMotion(int x, int y)
+{
+    std::cout << "motion(" << x << ", " << y << ")" << std::endl;
+    programMotion(x, y);
+}
+
+void showPassiveMotion(int x, int y)
+{
+    std::cout << "passiveMotion(" << x << ", " << y << ")" << std::endl;
+    programPassiveMotion(x, y);
+}
+
 } // namespace
 
 // The registrations, as the linker routes them: keep the program's callback, hand the toolkit
@@ -150,6 +164,8 @@ void FGAPIENTRY __real_glutReshapeFunc(void (*callback)(int, int));
 void FGAPIENTRY __real_glutMouseFunc(void (*callback)(int, int, int, int));
 void FGAPIENTRY __real_glutKeyboardFunc(void (*callback)(unsigned char, int, int));
 void FGAPIENTRY __real_glutSpecialFunc(void (*callback)(int, int, int));
+void FGAPIENTRY __real_glutMotionFunc(void (*callback)(int, int));
+void FGAPIENTRY __real_glutPassiveMotionFunc(void (*callback)(int, int));
 
 void FGAPIENTRY __wrap_glutDisplayFunc(void (*callback)())
 {
@@ -179,5 +195,18 @@ void FGAPIENTRY __wrap_glutSpecialFunc(void (*callback)(int, int, int))
 {
     programSpecial = callback;
     __real_glutSpecialFunc(callback != nullptr ? showSpecial : nullptr);
+}
+
+// The program registers no motion callback; one that a learner adds is shown as the others are.
+void FGAPIENTRY __wrap_glutMotionFunc(void (*callback)(int, int))
+{
+    programMotion = callback;
+    __real_glutMotionFunc(callback != nullptr ? showMotion : nullptr);
+}
+
+void FGAPIENTRY __wrap_glutPassiveMotionFunc(void (*callback)(int, int))
+{
+    programPassiveMotion = callback;
+    __real_glutPassiveMotionFunc(callback != nullptr ? showPassiveMotion : nullptr);
 }
 }

@@ -9,7 +9,8 @@ namespace desktop {
 
 std::string callName(const std::string& line)
 {
-    for (const char* name : {"display", "reshape", "mouse", "keyboard", "special"}) {
+    for (const char* name :
+         {"display", "reshape", "mouse", "keyboard", "special", "motion", "passiveMotion"}) {
         std::string open = std::string(name) + "(";
         if (line.size() > open.size() && line.compare(0, open.size(), open) == 0 &&
             line.back() == ')') {
