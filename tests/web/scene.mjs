@@ -2,7 +2,7 @@
 // GL emulation): each dot's covered pixels and the ring beyond it, the middle of each segment
 // and of the missing closing one, and the background far from everything drawn.
 //
-// The rules are the desktop tests' (tests/probes.h and probes.cpp), kept here in JavaScript
+// The rules are the desktop's (probes/probes.h and probes.cpp), kept here in JavaScript
 // and checked against them by the scene-probes test, which compares this table, the probes of
 // a set of scenes and what they find with the desktop's. Checked rather than generated: these
 // tests run from the source tree with no build step of their own, and a generated table alone
