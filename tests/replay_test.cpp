@@ -9,6 +9,7 @@
 #include "desktop/program.h"
 #include "desktop/wine.h"
 #include "probes.h"
+#include "tools/replay/png.h"
 
 #include <algorithm>
 #include <csignal>
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <png.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -49,20 +49,6 @@ struct Replay {
     ExitStatus status;
 };
 
-Image readPng(const std::string& path)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        throw std::runtime_error("cannot read " + path + ": " + image.message);
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<Rgb> pixels(image.width * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        throw std::runtime_error("cannot decode " + path + ": " + image.message);
-    }
-    return Image(static_cast<int>(image.width), static_cast<int>(image.height), pixels);
-}
 
 const std::string redraw = "display() called...";
 
@@ -145,7 +131,7 @@ TEST(Replay, EveryCommandShowsTheTraceItCaused)
                            "# press 2 1 1", "# release middle 1 1", "# key Escape",
                            "escape pressed", "# the program ended with exit status 0"}));
 
-    Image picture = readPng(shot);
+    Image picture = replay::readPng(shot);
     EXPECT_EQ(sceneProblems(picture, {{40, 50}, {100, 240}, {160, 100}}), "");
 }
 

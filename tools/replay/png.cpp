@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// PNG output through libpng's simplified API, which reports errors by its return value: no
+// PNG files through libpng's simplified API, which reports errors by its return value: no
 // setjmp, so the C++ objects here are destroyed on every path.
 #include "png.h"
 
@@ -31,6 +31,21 @@ void writePng(const desktop::Image& image, const std::string& path)
         png_image_free(&png);
         throw std::runtime_error("cannot write " + path + ": " + why);
     }
+}
+
+desktop::Image readPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        throw std::runtime_error("cannot read " + path + ": " + image.message);
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<desktop::Rgb> pixels(image.width * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        throw std::runtime_error("cannot decode " + path + ": " + image.message);
+    }
+    return desktop::Image(static_cast<int>(image.width), static_cast<int>(image.height), pixels);
 }
 
 } // namespace replay

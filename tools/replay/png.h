@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Writing a captured window as a PNG file.
+// A captured window as a PNG file, and back.
 #pragma once
 
 #include "desktop/picture.h"
@@ -10,5 +10,7 @@ namespace replay {
 
 // Writes the image, top row first, as an 8-bit RGB PNG; throws on failure.
 void writePng(const desktop::Image& image, const std::string& path);
+// The picture in an RGB PNG file, as the image of a whole window; throws on failure.
+desktop::Image readPng(const std::string& path);
 
 } // namespace replay
