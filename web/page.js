@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page needs of the running program beyond what the toolkit gives it: a window's
 // rules for input, and the repaint a window system does after a resize.
 // Written in the JavaScript that the optimiser of the oldest emscripten here still reads: no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the program's settings (src/config.h) for the page: its HTML shell with every
 // @NAME@ filled in, and settings.json beside the page, which the page's tests read.
 //   settings SHELL_TEMPLATE SHELL JSON

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the program: the output panel with the calls, the program's files in an
 // editor with the callback that ran last lit, the controls, and the status, failures said in
 // words. Served with the compile service (tools/web/run), the files are edited, run in the

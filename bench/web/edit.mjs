@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How soon the page's Run shows the edited program: from Ctrl+Enter after an edit to the new
 // program's first "display() called..." in the panel, for an edit of one .cpp (mouse.cpp) and
 // of the settings (config.h), which every file of the program includes, side by side in one

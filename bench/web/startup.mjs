@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How big the web page is and how soon it draws: the sizes of index.js and index.wasm, and
 // the time from the start of loading the page (navigation start) to its first
 // "display() called...", over several loads in one warm Chromium.

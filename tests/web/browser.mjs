@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test's browser and server: Debian's Chromium driven by puppeteer-core, the page served
 // by the project's own static server, and the probes that read the trace and the picture.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's calls view in a real Chromium: every call the toolkit makes into the program, in
 // order, each right before the lines its callback writes, and shown apart from those lines.
 import assert from 'node:assert/strict';

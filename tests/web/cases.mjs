@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test cases that the browser tests share with the desktop's, stated in tests/cases.h; this
 // copy is checked against it (cases_test). A checked copy rather than one the build writes:
 // only a test's author changes these, and the tests then need nothing built to read them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Editing the program in the page, served with its compile service (serve.mjs --edit) on a
 // scratch copy of the checkout: Run starts the edited program in the window, a compiler error
 // is shown at its line with the old program still running, Reset and Save; the page on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page with its compile service, for the editing tests and the benchmark: a scratch copy
 // of the checkout (never the real src/) in the build tree, the server started with --edit on
 // it, and the browser's own input into the page's editor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page says when the program cannot start, and that a normal session leaves the
 // browser's console and network log clean, in either colour scheme.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's window takes input as a desktop window does: presses only on the canvas, the
 // release wherever it happens after one, the wheel over it, keys while it has the focus.
 import assert from 'node:assert/strict';

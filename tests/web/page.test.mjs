@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web build in a real Chromium: the browser's own mouse and keyboard (through its input
 // pipeline, not events made up in the page), the trace read from the page's console panel and
 // the picture from the canvas as shown.

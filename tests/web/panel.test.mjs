@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lesson beside the window: the output panel with its calls switch, Copy and Clear, its
 // scrolling, and the program's source with the callback that ran last lit.
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser tests' scene probes (scene.mjs) against the desktop's: the same rule table, the
 // same colours told apart, and for every scene the same probes finding the same problems.
 //   node scene.check.mjs PATH-TO-scene-probes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Probes of a drawn scene that hold on any conforming OpenGL (here WebGL under the browser's
 // GL emulation): each dot's covered pixels and the ring beyond it, the middle of each segment
 // and of the missing closing one, and the background far from everything drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The static server: it serves the build directory, nothing outside it, and listens on the
 // loopback address alone.
 import assert from 'node:assert/strict';

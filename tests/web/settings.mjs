@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's settings (src/config.h) as the page under test was built with them: the build
 // writes them beside the page (web/settings.cpp), so that these tests spell none of them.
 import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web build on a phone's touch screen in a real Chromium: taps, drags and pinches through
 // the browser's own touch input, and the buttons under the window for what a phone lacks.
 import assert from 'node:assert/strict';

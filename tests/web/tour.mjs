@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays a replay script (examples/tour.txt) on the web page with the browser's own input and
 // prints the transcript as the replay tool does, with every line each command caused, calls too.
 //   node tests/web/tour.mjs SCRIPT

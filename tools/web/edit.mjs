@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's compile service, for serve.mjs --edit: it gives the page the program's files of
 // src/, compiles the page's edited copies of them with emscripten (an incremental build in
 // build/web-edit/, outside src/) and saves them into src/ when asked. It is for this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the README's picture of the page: the tour's five clicks and the up arrow, with the
 // calls in the panel and the callback that ran last lit in the source.
 //   node tools/web/picture.mjs [BUILD DIRECTORY] [PNG]    (defaults: build/web, docs/web.png)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serves the web build's directory to this machine alone (127.0.0.1), and nothing outside it;
 // with --edit, the page's compile service too (edit.mjs), for the checkout CHECKOUT.
 //   node tools/web/serve.mjs [DIRECTORY] [PORT] [--edit CHECKOUT]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's code editor, bundled into editor.js by the page's build: CodeMirror with C++
 // highlighting, line numbers and the usual keys, one editor a file. ui.js drives it through
 // window.SourceEditor.
