@@ -151,7 +151,9 @@ class Playback {
 
     // Every button event asks for a redraw; waiting for it keeps the next event apart. Where
     // the calls are shown, the redraw awaited is one after the button's own call: a late
-    // redraw of an earlier event may come first.
+    // redraw of an earlier event may come first. Then the tool waits for the program to sleep:
+    // the event may have asked for more (a motion the button brought, a callback of a
+    // learner's that redraws twice), and those redraws are its own too.
     void button(unsigned int number, bool down)
     {
         x_.button(number, down);
@@ -163,6 +165,7 @@ class Playback {
             show(lines);
             show({"display() called..."});
         }
+        show(program_.settle());
     }
 
     void key(const std::string& name)
