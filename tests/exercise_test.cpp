@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// The exercises' checks are real: in a copy of this checkout, each check fails on the program as
+// it is, passes with the exercise's reference solution, and fails with a plausible wrong one,
+// each failure naming the first difference.
+#include "desktop/daemon.h"
+#include "desktop/posix_scratch.h"
+#include "desktop/program.h"
+
+#include <gtest/gtest.h>
+
+using namespace desktop;
+
+namespace {
+
+struct Exercise {
+    const char* name;
+    const char* asItIs; // what the check says of the program as it is
+    const char* wrong;  // and of the wrong solution
+};
+
+void PrintTo(const Exercise& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
+class Check : public testing::TestWithParam<Exercise> {
+  protected:
+    // The copy's src/ as in the checkout, with the exercise's patch of this kind applied.
+    std::string copyWith(const std::string& patch)
+    {
+        mirror(GLUT_EVENTS_CHECKOUT, copy);
+        if (!patch.empty()) {
+            runToEnd({"patch", "--quiet", "--no-backup-if-mismatch", "-p1", "-d", copy, "-i",
+                      copy + "/exercises/" + GetParam().name + "/" + patch},
+                     {}, copy + "/patch.log", timeout());
+        }
+        return copy;
+    }
+
+    // tools/exercise check NAME: what it said, and whether it passed.
+    std::pair<std::string, bool> check()
+    {
+        Program run({.args = {"check", GetParam().name}, .executable = copy + "/tools/exercise"});
+        std::string said;
+        // Ample for the copy's first build on two cores.
+        while (!run.atEnd(timeout(milliseconds(300000)))) {
+            said += run.nextLine() + "\n";
+        }
+        ExitStatus status = run.wait();
+        EXPECT_TRUE(status.exited && (status.code == 0 || status.code == 1))
+            << status.describe() << "\n"
+            << said << run.errors();
+        return {said, status.exited && status.code == 0};
+    }
+
+    const std::string copy = GLUT_EVENTS_EXERCISE_COPY;
+};
+
+TEST_P(Check, FailsAsItIsPassesTheSolutionAndNamesTheWrongOnesDifference)
+{
+    copyWith("");
+    auto [asItIs, passedAsItIs] = check();
+    EXPECT_FALSE(passedAsItIs);
+    EXPECT_NE(asItIs.find(GetParam().asItIs), std::string::npos) << asItIs;
+    EXPECT_NE(asItIs.find("Hint: "), std::string::npos) << asItIs;
+
+    copyWith("solution.patch");
+    auto [solved, passed] = check();
+    EXPECT_TRUE(passed) << solved;
+    EXPECT_EQ(solved.substr(solved.size() - 7), "passed\n") << solved;
+
+    copyWith("wrong.patch");
+    auto [wrong, passedWrong] = check();
+    EXPECT_FALSE(passedWrong);
+    EXPECT_NE(wrong.find(GetParam().wrong), std::string::npos) << wrong;
+    copyWith("");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exercises, Check,
+    testing::Values(
+        Exercise{"release",
+                 "after `click 40 250`, expected `released 40 250`, but the program wrote "
+                 "nothing more before `click 100 60`",
+                 "expected `released 40 250`, but the program wrote `released 40 50`"},
+        Exercise{"eight-points",
+                 "after `click 220 120`, expected `220 120 -> 220 180`, but the program wrote "
+                 "`display() called...`",
+                 "after `click 280 200`, expected `280 200 -> 280 100`"},
+        Exercise{"undo", "at `shot two.png`, no red at", "at `shot none.png`, background at"},
+        Exercise{"clear-key", "after `type c`, expected `display() called...`",
+                 "after `type c`, expected `display() called...`"},
+        Exercise{"drag", "after `move 100 100`, expected `display() called...`",
+                 "at `shot dragged.png`, no red at (198, 198) in the dot at (200, 200)"},
+        Exercise{"scale", "at `shot wide.png`, no red at (88, 118) in the dot at (90, 120)",
+                 "at `shot wide.png`, no red at"}),
+    [](const testing::TestParamInfo<Exercise>& info) {
+        std::string name = info.param.name;
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name;
+    });
+
+} // namespace
