@@ -3,9 +3,11 @@
 // it is, passes with the exercise's reference solution, and fails with a plausible wrong one,
 // each failure naming the first difference.
 #include "desktop/daemon.h"
+#include "desktop/posix_fd.h"
 #include "desktop/posix_scratch.h"
 #include "desktop/program.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace desktop;
@@ -74,6 +76,54 @@ TEST_P(Check, FailsAsItIsPassesTheSolutionAndNamesTheWrongOnesDifference)
     EXPECT_FALSE(passedWrong);
     EXPECT_NE(wrong.find(GetParam().wrong), std::string::npos) << wrong;
     copyWith("");
+}
+
+// A check is of behaviour, not of text: the solution written another way, with a helper of the
+// learner's own and a comment, still passes.
+TEST(Exercise, ASolutionWrittenAnotherWayStillPasses)
+{
+    const std::string copy = GLUT_EVENTS_EXERCISE_COPY;
+    mirror(GLUT_EVENTS_CHECKOUT, copy);
+    const std::string mouse = copy + "/src/mouse.cpp";
+    std::string text = readFile(mouse);
+    const std::string click = "void mouse(int button, int state, int x, int y)";
+    const std::string forgets =
+        "    } else if (button == GLUT_RIGHT_BUTTON && state == GLUT_DOWN) {";
+    ASSERT_NE(text.find(click), std::string::npos);
+    ASSERT_NE(text.find(forgets), std::string::npos);
+    text.replace(text.find(forgets), forgets.size(),
+                 "    } else if (state == GLUT_UP && button == GLUT_LEFT_BUTTON) {\n"
+                 "        sayReleased(x, y); // my own words for it\n" +
+                     forgets);
+    text.replace(text.find(click), click.size(),
+                 "static void sayReleased(int atX, int atY)\n{\n"
+                 "    std::cout << \"released \" << atX << ' ' << atY << std::endl;\n}\n\n" +
+                     click);
+    std::ofstream(mouse, std::ios::trunc) << text;
+    Program run({.args = {"check", "release"}, .executable = copy + "/tools/exercise"});
+    run.linesThrough("passed", timeout(milliseconds(300000)));
+    EXPECT_EQ(run.wait().describe(), "exit status 0");
+    mirror(GLUT_EVENTS_CHECKOUT, copy);
+}
+
+// --watch checks again on each save, and Ctrl+C ends it.
+TEST(Exercise, WatchingChecksAgainOnEachSave)
+{
+    const std::string copy = GLUT_EVENTS_EXERCISE_COPY;
+    mirror(GLUT_EVENTS_CHECKOUT, copy);
+    Program run({.args = {"check", "--watch", "clear-key"},
+                 .executable = copy + "/tools/exercise",
+                 .ownGroup = true});
+    run.linesThrough("not yet: ", timeout(milliseconds(300000)));
+    run.linesThrough("== save a file in src/ to check again");
+    runToEnd({"patch", "--quiet", "--no-backup-if-mismatch", "-p1", "-d", copy, "-i",
+              copy + "/exercises/clear-key/solution.patch"},
+             {}, copy + "/patch.log", timeout());
+    run.linesThrough("== keyboard.cpp changed: checking clear-key again");
+    run.linesThrough("passed");
+    run.interrupt();
+    EXPECT_EQ(run.wait().describe(), "exit status 130");
+    mirror(GLUT_EVENTS_CHECKOUT, copy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
