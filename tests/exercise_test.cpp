@@ -7,6 +7,7 @@
 #include "desktop/posix_scratch.h"
 #include "desktop/program.h"
 
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -121,8 +122,10 @@ TEST(Exercise, WatchingChecksAgainOnEachSave)
              {}, copy + "/patch.log", timeout());
     run.linesThrough("== keyboard.cpp changed: checking clear-key again");
     run.linesThrough("passed");
+    pid_t group = run.pid();
     run.interrupt();
-    EXPECT_EQ(run.wait().describe(), "exit status 130");
+    EXPECT_EQ(run.wait().describe(), "exit status 130") << run.traceText() << run.errors();
+    EXPECT_EQ(::kill(-group, 0), -1) << "a process of the watch is left running";
     mirror(GLUT_EVENTS_CHECKOUT, copy);
 }
 
