@@ -196,7 +196,11 @@ export class Session {
   // The canvas as shown on the page, as a picture addressed like the program's drawing:
   // pixel(0, 0) is the bottom-left one.
   async picture() {
-    const box = await (await this.page.$('#canvas')).boundingBox();
+    // A screenshot's clip is in the page's coordinates, a bounding box in the viewport's.
+    const box = await this.page.$eval('#canvas', (canvas) => {
+      const { x, y, width, height } = canvas.getBoundingClientRect();
+      return { x: x + scrollX, y: y + scrollY, width, height };
+    });
     const png = await this.page.screenshot({ clip: box, encoding: 'base64' });
     const { width, height, data } = await this.page.evaluate(async (source) => {
       const image = new Image();
