@@ -64,6 +64,19 @@ runtimeKeepalivePush();
   // reaches the program wherever it happens, as under X's grab of the pointer.
   let held = 0;
 
+  // A page point in window pixels; and the last one over the window, which the page's key
+  // buttons report (a tap on them is not over the window).
+  function place(point) {
+    const box = canvas.getBoundingClientRect();
+    return { x: point.clientX - box.left, y: point.clientY - box.top };
+  }
+  function note(point) {
+    const at = place(point);
+    if (at.x >= 0 && at.y >= 0 && at.x < canvas.width && at.y < canvas.height) {
+      Module['pointerInWindow'] = at;
+    }
+  }
+
   function listen(type, take, stop) {
     window.addEventListener(type, (event) => {
       if (stop) {
@@ -80,7 +93,7 @@ runtimeKeepalivePush();
       return;
     }
     held |= 1 << event.button;
-    Module['pressedAt'] = { clientX: event.clientX, clientY: event.clientY };
+    Module['pressedAt'] = place(event);
     // The toolkit stops the browser's own handling of the press, the focus included.
     canvas.focus({ preventScroll: true });
     toolkit.onMouseButtonDown(event);
@@ -95,7 +108,10 @@ runtimeKeepalivePush();
   });
   // The pointer's place, which key calls report, follows it everywhere, as in a window's
   // coordinates on a desktop.
-  listen('mousemove', (event) => toolkit.onMousemove(event));
+  listen('mousemove', (event) => {
+    note(event);
+    toolkit.onMousemove(event);
+  });
   // The right button belongs to the program, not to the browser's menu. The toolkit has no
   // listener for the menu: this one need not keep the event from it.
   window.addEventListener('contextmenu', (event) => {
@@ -132,6 +148,7 @@ runtimeKeepalivePush();
       if (type === 'touchend' || type === 'touchcancel') {
         finger = null;
       }
+      note(touch);
       toolkit.touchHandler(event);
     });
   }

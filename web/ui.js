@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The page around the program: the output panel with the calls, the program's files in an
-// editor with the callback that ran last lit, the controls, and the status, failures said in
-// words. Served with the compile service (tools/web/run), the files are edited, run in the
-// window in place of the program running, and saved; without it they are shown, not edited.
+// The page around the program: the trace, grouped by the event that caused its lines, with
+// the calls; the program's files in an editor with the callbacks the last event ran marked;
+// what to try, the controls, and the status, failures said in words. Served with the compile
+// service (tools/web/run), the files are edited, run in the window in place of the program
+// running, and saved; without it they are shown, not edited.
 'use strict';
 
 const consoleView = document.getElementById('console');
@@ -51,26 +52,113 @@ function endControls() {
 // the program's own lines never end in ')'.
 const callLine = /^(display|reshape|mouse|keyboard|special)\((.*)\)$/;
 
+// The event a call comes from, in words. A display() is the redraw that an event asked for,
+// so it starts no event of its own but where none has begun.
+const buttonNames = {
+  GLUT_LEFT_BUTTON: 'left', GLUT_MIDDLE_BUTTON: 'middle', GLUT_RIGHT_BUTTON: 'right',
+  3: 'wheel up', 4: 'wheel down', 5: 'wheel left', 6: 'wheel right',
+};
+const characterNames = {
+  8: 'Backspace', 9: 'Tab', 13: 'Enter', 27: 'Escape', 127: 'Delete', "' '": 'Space',
+};
+function eventName(name, args, started) {
+  const [, first, x, y] = /^(.*), (-?\d+), (-?\d+)$/.exec(args) ?? [];
+  switch (name) {
+    case 'reshape': {
+      const [width, height] = args.split(', ');
+      return started ? `resize to ${width} × ${height}` : `start: a ${width} × ${height} window`;
+    }
+    case 'mouse': {
+      const [button, state] = first.split(', ');
+      const named = buttonNames[button] ?? `button ${button}`;
+      const press = state === 'GLUT_DOWN';
+      return `${named}${named.startsWith('wheel') ? (press ? '' : ' release') :
+        (press ? ' press' : ' release')} at ${x}, ${y}`;
+    }
+    case 'keyboard':
+      return 'key ' + (characterNames[first] ??
+        (/^'.*'$/.test(first) ? first.slice(1, -1).replace(/^\\/, '') : `code ${first}`));
+    case 'special':
+      return 'key ' + (/^GLUT_KEY_/.test(first)
+        ? first.slice(9).split('_').map((word) => word[0] + word.slice(1).toLowerCase()).join(' ')
+        : `code ${first}`);
+    default:
+      return 'redraw';
+  }
+}
+
+// The trace of the program running: whether it has started (its first reshape is its start, not a
+// resize), the event its lines come from, the callback running, and those the event ran.
+let traced;
+function newRun() {
+  traced = { started: false, event: null, callback: null, ran: [], shown: null };
+}
+newRun();
+
 // The panel follows the newest line while it is scrolled to the bottom, and stays where the
 // reader has scrolled it otherwise.
 function atBottom(view) {
   return view.scrollTop + view.clientHeight >= view.scrollHeight - 2;
 }
 
-// One element a line, class "call" or "out", so that either kind can be styled or hidden;
-// each keeps its newline, so the panel's text stays the output as written.
-function writeLine(text) {
+function appendLine(className, text) {
   const following = atBottom(consoleView);
   const line = document.createElement('span');
-  const call = callLine.exec(text);
-  line.className = call ? 'call' : 'out';
+  line.className = className;
   line.textContent = text + '\n';
+  line.dataset.callback = traced.callback ?? '';
   consoleView.append(line);
   if (following) {
     consoleView.scrollTop = consoleView.scrollHeight;
   }
+  return line;
+}
+
+// One element a line, class "call" or "out", so that either kind can be styled or hidden;
+// each keeps its newline, so the panel's text stays the output as written. Before an event's
+// first call, a line of class "event" names it; each line knows the callback that wrote it.
+function writeLine(text) {
+  const call = callLine.exec(text);
+  if (call && (call[1] !== 'display' || traced.event === null)) {
+    traced.event = eventName(call[1], call[2], traced.started);
+    traced.started = true;
+    traced.ran = [];
+    traced.shown = null;
+    traced.callback = call[1];
+    appendLine('event', traced.event);
+  }
   if (call) {
-    light(call[1]);
+    traced.callback = call[1];
+    if (!traced.ran.includes(call[1])) {
+      traced.ran.push(call[1]);
+    }
+    tick(call[1], call[2]);
+  }
+  appendLine(call ? 'call' : 'out', text);
+  if (call) {
+    mark(traced.ran.length === 1 && call[1]);
+  }
+}
+
+// What to try, each ticked as the learner does it.
+const tries = Object.fromEntries(Array.from(document.querySelectorAll('#try li'),
+  (item) => [item.dataset.step, item]));
+let clicks = 0;
+function tick(name, args) {
+  const done = (step) => tries[step].classList.add('done');
+  if (name === 'mouse' && args.startsWith('GLUT_LEFT_BUTTON, GLUT_DOWN')) {
+    const wanted = Number(tries.clicks.dataset.wanted);
+    clicks = Math.min(clicks + 1, wanted);
+    tries.clicks.querySelector('.count').textContent = String(clicks);
+    if (clicks === wanted) {
+      done('clicks');
+    }
+  } else if (name === 'mouse' && args.startsWith('GLUT_RIGHT_BUTTON, GLUT_DOWN')) {
+    done('right');
+  } else if (name === 'special' && args.startsWith('GLUT_KEY_UP,')) {
+    done('up');
+  } else if (name === 'keyboard' && args.startsWith('27,')) {
+    done('escape');
   }
 }
 
@@ -81,25 +169,70 @@ const editToken = document.querySelector('meta[name="edit-token"]').content;
 const editing = editToken !== '';
 let files = [];
 
-// The callback that ran last, lit in the source and scrolled into the source panel's view.
-// Each callback's definition runs from its first line to the closing brace at a line's start.
-function light(name) {
+// Where a callback is defined: its file, and its lines from the first to the closing brace
+// at a line's start; null where no file has it.
+function definition(name) {
   for (const file of files) {
     const lines = file.editor.text().split('\n');
-    const from = lines.findIndex((line) =>
-      new RegExp(`^void ${name}\\([^;]*$`).test(line));
+    const from = lines.findIndex((line) => new RegExp(`^void ${name}\\([^;]*$`).test(line));
     const to = from < 0 ? -1 : lines.indexOf('}', from);
-    const range = to < 0 ? null : { name, from: from + 1, to: to + 1 };
-    const key = range && `${range.from}-${range.to}-${name}`;
-    if (key !== file.lit) {
-      file.lit = key;
-      file.editor.light(range);
-      if (range) {
-        reveal(file, range.from, range.to);
-      }
+    if (to >= 0) {
+      return { file, name, from: from + 1, to: to + 1 };
     }
   }
+  return null;
 }
+
+// The callbacks the last event ran, marked in the source with their order, and the one a click
+// on a trace line chose. The panel scrolls once an event, to the first callback: the reader
+// then sees it, and the marks of the others stay where they are.
+const ranView = document.getElementById('ran');
+function mark(reveal1) {
+  const ranges = new Map(files.map((file) => [file, []]));
+  traced.ran.forEach((name, i) => {
+    const found = definition(name);
+    if (found) {
+      ranges.get(found.file).push({ ...found, file: undefined, step: i + 1 });
+    }
+  });
+  if (traced.shown) {
+    const found = definition(traced.shown);
+    if (found) {
+      ranges.get(found.file).push({ ...found, file: undefined, shown: true });
+    }
+  }
+  for (const [file, list] of ranges) {
+    const key = JSON.stringify(list);
+    if (key !== file.lit) {
+      file.lit = key;
+      file.editor.light(list);
+    }
+  }
+  ranView.textContent = traced.event === null ? '' : `Last event, ${traced.event}: ` +
+    traced.ran.map((name, i) => `${i + 1} ${name}`).join(', then ');
+  ranView.title = ranView.textContent;
+  const first = reveal1 && definition(reveal1);
+  if (first) {
+    reveal(first.file, first.from, first.to);
+  }
+}
+
+// A click on a trace line shows the callback that wrote it (a selection made by dragging is
+// left alone).
+consoleView.addEventListener('click', (event) => {
+  const line = event.target.closest?.('#console > *');
+  if (!line || !line.dataset.callback || !getSelection().isCollapsed) {
+    return;
+  }
+  consoleView.querySelector('.chosen')?.classList.remove('chosen');
+  line.classList.add('chosen');
+  traced.shown = line.dataset.callback;
+  mark(false);
+  const found = definition(traced.shown);
+  if (found) {
+    reveal(found.file, found.from, found.to);
+  }
+});
 
 // Scrolls the source panel, where needed, to show lines `from` to `to` of a file.
 function reveal(file, from, to = from) {
@@ -135,7 +268,7 @@ async function showSource() {
     button.textContent = name;
     button.setAttribute('aria-label', `Go to src/${name}`);
     list.append(button);
-    const file = { name, saved, heading, button, lit: null };
+    const file = { name, saved, heading, button, lit: '[]' };
     file.editor = SourceEditor.create(place, {
       name, text: saved, readOnly: !editing,
       changed: () => button.classList.toggle('edited', file.editor.text() !== file.saved),
@@ -318,8 +451,10 @@ function programModule() {
       frame.style.height = height + 2 + 'px';
       frame.classList.add('ended');
       canvas.hidden = true;
+      // Said once: shown in the window's place, read out from the status line.
       const ending = document.createElement('p');
       ending.id = 'ending';
+      ending.setAttribute('aria-hidden', 'true');
       ending.textContent = `The program has ended with exit status ${status}.`;
       frame.append(ending);
       statusView.textContent = ending.textContent;
@@ -355,14 +490,8 @@ function startEdited(build) {
       for (const button of document.querySelectorAll('#sizes button, #touch button')) {
         button.disabled = false;
       }
-      const mark = document.createElement('span');
-      mark.className = 'mark';
-      mark.textContent = '— started again, with the edited files —\n';
-      const following = atBottom(consoleView);
-      consoleView.append(mark);
-      if (following) {
-        consoleView.scrollTop = consoleView.scrollHeight;
-      }
+      newRun();
+      appendLine('mark', '— started again, with the edited files —');
       statusView.textContent = 'Starting…';
       Module = programModule();
       Module.locateFile = (path) => `edit/${path}?build=${build}`;
@@ -411,20 +540,29 @@ for (const button of document.querySelectorAll('#sizes button')) {
 }
 
 // What a touch screen lacks, sent to the window as a keyboard or a mouse would send it: the
-// right button where the last press on the window was, keys as the canvas receives them.
+// right button where the last press on the window was, keys as the canvas receives them with
+// the pointer where it last was over the window (the tap on the button is not there). The
+// toolkit reads an event's page position, which a made-up event has only with its view.
+function inWindow(place) {
+  const box = canvas.getBoundingClientRect();
+  return place ? { clientX: box.left + place.x, clientY: box.top + place.y }
+    : { clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 };
+}
 for (const button of document.querySelectorAll('#touch button')) {
   button.addEventListener('click', () => {
     if (button.dataset.mouse) {
-      const box = canvas.getBoundingClientRect();
-      const at = Module.pressedAt ??
-        { clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 };
+      const at = inWindow(Module.pressedAt);
       for (const type of ['mousedown', 'mouseup']) {
         canvas.dispatchEvent(new MouseEvent(type, {
-          bubbles: true, cancelable: true, button: Number(button.dataset.mouse), ...at,
+          bubbles: true, cancelable: true, view: window, button: Number(button.dataset.mouse),
+          ...at,
         }));
       }
       return;
     }
+    canvas.dispatchEvent(new MouseEvent('mousemove', {
+      bubbles: true, cancelable: true, view: window, ...inWindow(Module.pointerInWindow),
+    }));
     for (const type of ['keydown', 'keyup']) {
       const event = new KeyboardEvent(type, {
         bubbles: true, cancelable: true, key: button.dataset.key, code: button.dataset.key,
@@ -445,10 +583,11 @@ document.getElementById('show-calls').addEventListener('change', (event) => {
   }
 });
 
-// What the panel shows, exactly: the calls with the output, or the output alone.
+// The program's output as the panel shows it: with the calls or without; never the page's own
+// lines that name the events.
 function shownText() {
-  const lines = consoleView.classList.contains('without-calls')
-    ? consoleView.querySelectorAll('.out') : consoleView.children;
+  const lines = consoleView.querySelectorAll(
+    consoleView.classList.contains('without-calls') ? '.out' : '.call, .out');
   return Array.from(lines, (line) => line.textContent).join('');
 }
 
@@ -464,7 +603,35 @@ document.getElementById('copy').addEventListener('click', async () => {
 document.getElementById('clear').addEventListener('click', () => {
   consoleView.textContent = '';
   copied.textContent = '';
+  // What comes next names its event, even a redraw of the last one.
+  traced.event = null;
 });
+
+// A click with the pointer on one of the page's own controls gives the keys back to the
+// window, where the learner was; from the keyboard, the focus stays where it was put. After
+// the control's own handler: it may have ended the program.
+let pointing = false;
+window.addEventListener('pointerdown', () => { pointing = true; }, true);
+// The page's own key events, which its key buttons send, are not the keyboard's.
+window.addEventListener('keydown', (event) => { pointing &&= !event.isTrusted; }, true);
+const ownControls = '#sizes button, #touch button, #output .controls button, #show-calls';
+for (const type of ['click', 'change']) {
+  window.addEventListener(type, (event) => {
+    if (pointing && event.target.closest?.(ownControls) && !failed &&
+        document.body.dataset.exitStatus === undefined) {
+      canvas.focus({ preventScroll: true });
+    }
+  });
+}
+
+// The panels take the height the screen leaves under their tops.
+const mainView = document.querySelector('main');
+function fitPanels() {
+  const top = mainView.getBoundingClientRect().top + scrollY;
+  mainView.style.setProperty('--room', `${Math.floor(innerHeight - top - 24)}px`);
+}
+fitPanels();
+window.addEventListener('resize', fitPanels, true);
 // Start again: the program built last from the edited files, if there is one; the page's own
 // program otherwise, with the page loaded anew.
 restart.addEventListener('click', () => {

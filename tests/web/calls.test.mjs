@@ -105,11 +105,14 @@ test('each call comes right before its lines; without the calls the panel is the
   assert.deepEqual(await session.lines(trace), output);
   assert.deepEqual(await session.lines('#console > .call'),
     expected.filter((line) => callLine.test(line)));
-  assert.equal(await page.$$eval('#console > :not(.call):not(.out)', (others) => others.length), 0);
-  // With the call lines taken out, the panel's text is the program's output as it wrote it.
+  // Besides them, only the lines that name the events.
+  assert.equal(await page.$$eval('#console > :not(.call):not(.out):not(.event)',
+    (others) => others.length), 0);
+  // With the call and event lines taken out, the panel's text is the program's output as it
+  // wrote it.
   assert.equal(await page.$eval('#console', (view) => {
     const copy = view.cloneNode(true);
-    copy.querySelectorAll('.call').forEach((line) => line.remove());
+    copy.querySelectorAll('.call, .event').forEach((line) => line.remove());
     return copy.textContent;
   }), output.map((line) => line + '\n').join(''));
   // And the calls are shown apart, in a colour of their own.

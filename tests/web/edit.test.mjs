@@ -59,7 +59,7 @@ test('an edit of the settings, run from the editor, restarts the program with th
   // The new program's start, after the mark in the panel.
   assert.deepEqual(await session.linesUntil(redraw, from), ['reshape() called...']);
   const panel = await page.$$eval('#console > *', (lines) => lines.map((line) => line.className));
-  assert.deepEqual(panel.slice(-5), ['mark', 'call', 'out', 'call', 'out']);
+  assert.deepEqual(panel.slice(-6), ['mark', 'event', 'call', 'out', 'call', 'out']);
   // One more point than before is recorded, and drawn.
   const points = [...fiveClicks, [200, 110]].slice(0, was + 1);
   for (const [x, y] of points) {

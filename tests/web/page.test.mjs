@@ -112,10 +112,19 @@ test('a resize reshapes, then redraws; presses then flip against the new height'
   await session.page.close();
 });
 
-test('Escape ends the program: its line last, the window\'s place kept, Start again anew', async () => {
+// Where each of the page's controls and panels is.
+function places() {
+  return Array.from(document.querySelectorAll('button, #console, #source, #window'), (element) =>
+    `${element.id || element.textContent}: ${JSON.stringify(element.getBoundingClientRect())}`);
+}
+
+test('Escape ends the program: its line last, said once in the window\'s place, nothing moved, Start again anew', async () => {
   const session = await open();
   const { page } = session;
+  await page.waitForFunction(() => document.querySelectorAll('#source .cm-editor').length === 7,
+    { timeout: 10000 });
   const before = await (await page.$('#window')).boundingBox();
+  const placed = await page.evaluate(places);
   await session.move(150, 150);
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.press('Escape');
@@ -129,6 +138,13 @@ test('Escape ends the program: its line last, the window\'s place kept, Start ag
   assert.deepEqual([after.width, after.height], [before.width, before.height]);
   assert.equal(await page.$eval('#window', (w) => w.textContent),
     'The program has ended with exit status 0.');
+  // Said once on the screen (the status line, out of sight, tells assistive technology).
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('body *'))
+    .filter((element) => Array.from(element.childNodes).some((node) =>
+      node.nodeType === Node.TEXT_NODE && node.textContent.includes('The program has ended')))
+    .filter((element) => element.checkVisibility() &&
+      getComputedStyle(element).clipPath === 'none').map((element) => element.id)), ['ending']);
+  assert.deepEqual(await page.evaluate(places), placed);
   assert.deepEqual(await page.$$eval('#sizes button, #touch button', (all) =>
     all.filter((b) => !b.disabled).length), 0);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'restart');
@@ -170,12 +186,19 @@ test('the window, its controls and the status are named for assistive technology
   assert.equal(named('Show the toolkit\'s calls')?.role, 'checkbox');
   assert.equal(named('Running.')?.role, 'StaticText');
   // The statuses are announced when they change; the panel is not, line by line. (The
-  // editors announce their own changes of text.)
+  // editors and the exercises announce their own.)
   const live = await page.$$eval('[aria-live], [role="status"], [role="log"]',
-    (all) => all.filter((element) => !element.closest('.cm-editor')).map((element) => element.id));
+    (all) => all.filter((element) => !element.closest('.cm-editor, #exercises'))
+      .map((element) => element.id));
   assert.deepEqual(live, ['status', 'copied', 'build']);
-  assert.equal(await page.$eval('#console', (view) => view.getAttribute('aria-label')),
-    'The program\'s output');
+  // The panels are named by their captions, which are shown.
+  for (const panel of ['#console', '#source']) {
+    const caption = await page.$eval(panel, (view) => {
+      const title = document.getElementById(view.getAttribute('aria-labelledby'));
+      return { text: title.textContent, shown: title.getBoundingClientRect().height > 0 };
+    });
+    assert.ok(caption.shown && /^(Trace|Source)\b/.test(caption.text), JSON.stringify(caption));
+  }
   assert.deepEqual(session.errors, []);
   await page.close();
 });

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The lesson beside the window: the output panel with its calls switch, Copy and Clear, its
-// scrolling, and the program's source with the callback that ran last lit.
+// The lesson beside the window: the trace with its events, legend, calls switch, Copy and
+// Clear, its scrolling, and the program's source with the last event's callbacks marked.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
@@ -16,7 +16,7 @@ async function shownLines(page) {
     .map((line) => line.textContent.replace(/\n$/, '')));
 }
 
-test('the calls switch hides the calls and leaves the output; Copy copies what is shown', async () => {
+test('the trace names each event before its lines; Copy copies the output shown, not them', async () => {
   const session = await open();
   const { page } = session;
   await page.browserContext().overridePermissions(new URL(page.url()).origin,
@@ -24,13 +24,36 @@ test('the calls switch hides the calls and leaves the output; Copy copies what i
   await session.button('down', 'left', 40, 250);
   await session.button('up', 'left');
   await session.move(7, 8);
-  await page.keyboard.press('ArrowRight');
-  await session.beforeMarker((await session.lines()).length);
+  let from = (await session.lines()).length;
+  await page.keyboard.press('ArrowUp');
+  await session.linesUntil('up key pressed', from);
+  from = (await session.lines()).length;
+  await page.click('#sizes button[data-size="400x200"]');
+  await session.linesUntil(redraw, from + 1);
+  // Each event's line comes right before its first call; a redraw is the event's that asked.
+  const events = await page.$$eval('#console > .event', (lines) => lines.map((line) => [
+    line.textContent, line.nextElementSibling.textContent]));
+  assert.deepEqual(events, [
+    ['start: a 300 × 300 window\n', 'reshape(300, 300)\n'],
+    ['left press at 40, 250\n', 'mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 40, 250)\n'],
+    ['left release at 40, 250\n', 'mouse(GLUT_LEFT_BUTTON, GLUT_UP, 40, 250)\n'],
+    ['key Up\n', 'special(GLUT_KEY_UP, 7, 8)\n'],
+    ['resize to 400 × 200\n', 'reshape(400, 200)\n'],
+  ]);
   const all = await session.lines(withCalls);
   const output = all.filter((line) => !callLine.test(line));
   assert.deepEqual(output, await session.lines(trace));
   assert.ok(all.length > output.length + 4);
-  assert.deepEqual(await shownLines(page), all);
+  const named = (lines) => [...events.map(([event]) => event.trim()), ...lines];
+  assert.deepEqual((await shownLines(page)).sort(), named(all).sort());
+  // The legend says which lines are which, in the panel's colours, outside the panel.
+  const legend = await page.$eval('#output .legend', (shown) => ({
+    text: shown.textContent, call: getComputedStyle(shown.querySelector('.call')).color,
+    height: shown.getBoundingClientRect().height,
+  }));
+  assert.match(legend.text, /event.*call.*output/);
+  assert.equal(legend.call, await page.$eval('#console .call', (line) => getComputedStyle(line).color));
+  assert.ok(legend.height > 0);
 
   const copy = async () => {
     await page.evaluate(() => navigator.clipboard.writeText(''));
@@ -43,14 +66,14 @@ test('the calls switch hides the calls and leaves the output; Copy copies what i
   assert.equal(await copy(), all.map((line) => line + '\n').join(''));
 
   await page.click('#show-calls');
-  assert.deepEqual(await shownLines(page), output);
+  assert.deepEqual((await shownLines(page)).sort(), named(output).sort());
   await page.$eval('#copied', (note) => { note.textContent = ''; });
   assert.equal(await copy(), output.map((line) => line + '\n').join(''));
   assert.ok((await copy()).includes('\n7 8 \n'));
 
   // Back on, in place: every line in its order again.
   await page.click('#show-calls');
-  assert.deepEqual(await shownLines(page), all);
+  assert.deepEqual((await shownLines(page)).filter((line) => all.includes(line)), all);
   assert.deepEqual(session.errors, []);
   await page.close();
 });
@@ -101,7 +124,7 @@ test('Clear empties the panel; it follows the newest line only while scrolled to
   await page.close();
 });
 
-test('the source is the program\'s files, and the callback that ran last is lit', async () => {
+test('the source is the program\'s files, with the callbacks the last event ran marked', async () => {
   const session = await open();
   const { page } = session;
   await page.waitForFunction(() => document.querySelectorAll('#source .cm-editor').length === 7,
@@ -118,61 +141,75 @@ test('the source is the program\'s files, and the callback that ran last is lit'
   for (const name of names) {
     assert.equal(texts[name], readFileSync(new URL(name, src), 'utf8'), name);
   }
-  // Each callback's lines, from its first to its closing brace, lit with its name.
-  await session.button('down', 'left', 30, 30);
-  await session.button('up', 'left');
-  await session.frames();
-  const render = texts['render.cpp'].split('\n');
-  const from = render.indexOf('void display()') + 1;
-  const to = render.indexOf('}', from) + 1;
-  assert.deepEqual(await page.evaluate(() =>
-    files.find((file) => file.name === 'render.cpp').editor.litLines()),
-  Array.from({ length: to - from + 1 }, (_, i) => ['display', from + i]));
-  assert.equal(await page.$eval('#source .cm-lit', (line) => line.textContent), 'void display()');
-
-  // Every callback lit in turn, as its call arrives.
-  await page.evaluate(() => {
-    window.lit = [];
-    new MutationObserver(() => {
-      const now = document.querySelector('#source .cm-lit')?.dataset.callback;
-      if (now && now !== window.lit.at(-1)) {
-        window.lit.push(now);
+  // After each event, every callback it ran is marked, all its lines, in the order it ran,
+  // until the next event.
+  const marked = () => page.evaluate(() => files.flatMap((file) => file.editor.litLines()));
+  const lines = (name) => {
+    for (const text of Object.values(texts)) {
+      const all = text.split('\n');
+      const from = all.findIndex((line) => line.startsWith(`void ${name}(`) && !line.endsWith(';'));
+      if (from >= 0) {
+        return Array.from({ length: all.indexOf('}', from) - from + 1 }, (_, i) => from + i + 1);
       }
-    }).observe(document.getElementById('source'),
-      { subtree: true, attributes: true, childList: true });
-  });
-  const litSince = async (act) => {
-    await page.evaluate(() => { window.lit = []; });
+    }
+    return assert.fail(`no ${name}`);
+  };
+  const events = [
+    ['a press', () => session.button('down', 'left', 40, 40), ['mouse', 'display']],
+    ['its release', () => session.button('up', 'left'), ['mouse', 'display']],
+    ['an arrow key', async () => {
+      const from = (await session.lines()).length;
+      await page.keyboard.press('ArrowDown');
+      await session.linesUntil('down key pressed', from);
+    }, ['special']],
+    ['a letter', async () => {
+      const from = (await session.lines(withCalls)).length;
+      await page.keyboard.press('KeyQ');
+      await session.linesUntil("keyboard('q', 40, 40)", from, withCalls);
+    }, ['keyboard']],
+    ['a resize', async () => {
+      const from = (await session.lines()).length;
+      await page.click('#sizes button[data-size="200x150"]');
+      await session.linesUntil(redraw, from + 1);
+    }, ['reshape', 'display']],
+  ];
+  for (const [what, act, ran] of events) {
     await act();
     await session.frames();
-    return page.evaluate(() => window.lit);
-  };
-  assert.deepEqual(await litSince(async () => {
-    await session.button('down', 'left', 40, 40);
-  }), ['mouse', 'display']);
-  assert.deepEqual(await litSince(async () => {
-    await session.button('up', 'left');
-  }), ['mouse', 'display']);
-  assert.deepEqual(await litSince(async () => {
-    const from = (await session.lines()).length;
-    await page.keyboard.press('ArrowDown');
-    await session.linesUntil('down key pressed', from);
-  }), ['special']);
-  assert.deepEqual(await litSince(async () => {
-    await page.keyboard.press('KeyQ');
-    await session.beforeMarker((await session.lines()).length);
-  }), ['keyboard', 'special']);
-  assert.deepEqual(await litSince(async () => {
-    const from = (await session.lines()).length;
-    await page.click('#sizes button[data-size="200x150"]');
-    await session.linesUntil(redraw, from + 1);
-  }), ['reshape', 'display']);
-  // The lit callback is in the source panel's view.
-  assert.ok(await page.$eval('#source', (view) => {
-    const lit = view.querySelector('.cm-lit').getBoundingClientRect();
+    const got = await marked();
+    assert.deepEqual(ran.map((name, i) => got.filter(([, , step]) => step === i + 1)),
+      ran.map((name, i) => lines(name).map((line) => [name, line, i + 1])), what);
+    assert.equal(got.length, ran.reduce((sum, name) => sum + lines(name).length, 0), what);
+    assert.match(await page.$eval('#ran', (line) => line.textContent),
+      new RegExp(ran.map((name, i) => `${i + 1} ${name}`).join(', then ') + '$'), what);
+  }
+  // The first callback of the last event is in the source panel's view.
+  const inView = (selector) => page.$eval('#source', (view, picked) => {
     const shown = view.getBoundingClientRect();
-    return lit.top >= shown.top && lit.bottom <= shown.bottom;
-  }));
+    return Array.from(view.querySelectorAll(picked)).some((line) => {
+      const box = line.getBoundingClientRect();
+      return box.top >= shown.top && box.bottom <= shown.bottom;
+    });
+  }, selector);
+  assert.ok(await inView('.cm-lit[data-step="1"]'));
+
+  // A click on a trace line shows the callback that wrote it.
+  for (const [line, name] of [['40 40 -> 40 260', 'mouse'], ['down key pressed', 'special']]) {
+    const at = await page.$$eval('#console > .out', (all, wanted) => {
+      const found = all.find((shown) => shown.textContent === wanted + '\n');
+      found.scrollIntoView({ block: 'nearest' });
+      const box = found.getBoundingClientRect();
+      return { x: box.x + 5, y: box.y + box.height / 2 };
+    }, line);
+    await page.mouse.click(at.x, at.y);
+    await page.waitForFunction((wanted) => {
+      const view = document.getElementById('source').getBoundingClientRect();
+      const shown = Array.from(document.querySelectorAll('#source .cm-shown'));
+      return shown.length > 0 && shown[0].textContent.startsWith(`void ${wanted}(`) &&
+        shown[0].getBoundingClientRect().top >= view.top &&
+        shown[0].getBoundingClientRect().bottom <= view.bottom;
+    }, { timeout: 10000 }, name);
+  }
   assert.deepEqual(session.errors, []);
   await page.close();
 });

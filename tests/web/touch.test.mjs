@@ -40,9 +40,11 @@ async function spot(session, x, y) {
   return { x: box.x + x, y: box.y + y };
 }
 
-// The middle of an element on the page, in whole pixels.
+// The middle of an element on the page, in whole pixels, scrolled into view if it was not.
 async function middleOf(session, selector) {
-  const box = await (await session.page.$(selector)).boundingBox();
+  const element = await session.page.$(selector);
+  await element.evaluate((shown) => shown.scrollIntoView({ block: 'nearest' }));
+  const box = await element.boundingBox();
   return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
 }
 
@@ -124,6 +126,45 @@ async function viewport(page) {
   return page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale }));
 }
 
+// Whether the rows of buttons picked by each selector are each on one line.
+// (One line: every box shown overlaps every other from top to bottom.)
+function oneLine(...selectors) {
+  return Object.fromEntries(selectors.map((selector) => {
+    const boxes = Array.from(document.querySelectorAll(selector),
+      (element) => element.getBoundingClientRect()).filter((box) => box.width > 0);
+    return [selector, Math.max(...boxes.map((box) => box.top)) <
+      Math.min(...boxes.map((box) => box.bottom))];
+  }));
+}
+
+test('on a phone the last lines of the trace are right under the window, on one screen', async () => {
+  const session = await open();
+  const { page } = session;
+  await touch(session, 40, 250);
+  const shown = await page.evaluate((height) => {
+    const panel = document.getElementById('console').getBoundingClientRect();
+    const canvas = document.getElementById('canvas').getBoundingClientRect();
+    const lines = Array.from(document.querySelectorAll('#console > *'));
+    const press = lines.findLast((line) => line.textContent === 'left press at 40, 250\n');
+    // A line is seen when it is inside the panel's box and the screen.
+    const seen = (line) => {
+      const box = line.getBoundingClientRect();
+      return box.top >= panel.top && box.bottom <= panel.bottom + 1 && box.bottom <= height;
+    };
+    return { canvas: canvas.top >= 0, panel: panel.top >= canvas.bottom && panel.bottom <= height,
+      press: seen(press), last: seen(lines.at(-1)), panelHeight: panel.height };
+  }, phone.height);
+  assert.deepEqual(shown, { canvas: true, panel: true, press: true, last: true,
+    panelHeight: shown.panelHeight });
+  assert.ok(shown.panelHeight > 100, `the panel is ${shown.panelHeight} px tall`);
+  // Each row of controls on one line.
+  assert.deepEqual(await page.evaluate(oneLine, '#touch button', '#sizes button',
+    '#output .controls > *:not(:empty)'), {
+    '#touch button': true, '#sizes button': true, '#output .controls > *:not(:empty)': true,
+  });
+  await closeClean(session);
+});
+
 test('the page fits a phone: no sideways scroll, the sizes that fit, the panel below', async () => {
   const session = await open();
   const { page } = session;
@@ -157,6 +198,7 @@ test('the page fits a phone: no sideways scroll, the sizes that fit, the panel b
   assert.deepEqual(await through(session, redraw, from),
     ['reshape(200, 150)', 'reshape() called...', 'display()', redraw]);
   assert.deepEqual(await page.$eval('#canvas', (c) => [c.width, c.height]), [200, 150]);
+  await page.evaluate(() => scrollTo(0, 0));
   const [pressed] = await touch(session, 150, 100);
   assert.deepEqual(pressed, [down(150, 100), '150 100 -> 150 50', 'display()', redraw]);
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360));
@@ -206,7 +248,8 @@ test('a touch is a left click on its pixel, drawn there; Right click forgets the
     'mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 60, 100)', 'display()', redraw]);
   await session.expectScene([]);
   start += clicked.length;
-  await page.mouse.move(quick.x + 0.5, quick.y + 0.5);
+  const again = await spot(session, 60, 100);
+  await page.mouse.move(again.x + 0.5, again.y + 0.5);
   await page.mouse.down({ button: 'right' });
   await page.mouse.up({ button: 'right' });
   const released = 'mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 60, 100)';
@@ -222,10 +265,10 @@ test('a touch is a left click on its pixel, drawn there; Right click forgets the
   await closeClean(session);
 });
 
-test('the key buttons give what the keys give, at the pointer the tap on them moved', async () => {
+test('the key buttons report where the pointer last was over the window, as the keys do', async () => {
   const session = await open();
   const { page } = session;
-  // The pointer starts in the window, away from the buttons.
+  // The pointer's last place over the window; the taps on the buttons below it are not.
   await touch(session, 40, 250);
   const buttons = [
     ['ArrowLeft', 'GLUT_KEY_LEFT', ['left key pressed']],
@@ -237,37 +280,31 @@ test('the key buttons give what the keys give, at the pointer the tap on them mo
   const start = await count(session);
   const expected = [];
   for (const [key, name, named] of buttons) {
-    // A tap on a button puts the pointer on it: below the window, in window coordinates.
     const at = await middleOf(session, `#touch button[data-key="${key}"]`);
-    const { x, y } = await windowAt(session, at);
-    assert.ok(y > windowHeight, `${key}'s button at ${x}, ${y}`);
-    const lines = [`special(${name}, ${x}, ${y})`, `${x} ${y} `, ...named];
+    assert.ok((await windowAt(session, at)).y > windowHeight, `${key}'s button is in the window`);
+    const lines = [`special(${name}, 40, 250)`, '40 250 ', ...named];
     let from = start + expected.length;
     await page.touchscreen.tap(at.x, at.y);
     assert.deepEqual(await through(session, lines.at(-1), from), lines, `${key}'s button`);
-    // The real key, the pointer where the tap left it, gives the same, right after.
+    // The tap gave the window the keys back; the real key gives the same, right after.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
     from += lines.length;
-    await page.focus('#canvas');
     await page.keyboard.press(key);
     assert.deepEqual(await through(session, lines.at(-1), from), lines, key);
     expected.push(...lines, ...lines);
   }
   // Nothing else: no redraw, no mouse() call from the taps on the buttons.
-  const { x, y } = await windowAt(session, await middleOf(session, '#touch [data-key="F1"]'));
-  const marker = [`special(GLUT_KEY_F2, ${x}, ${y})`, `${x} ${y} `];
-  assert.deepEqual(await marked(session, start + expected.length, x, y), marker);
+  const marker = ['special(GLUT_KEY_F2, 40, 250)', '40 250 '];
+  assert.deepEqual(await marked(session, start + expected.length, 40, 250), marker);
   assert.deepEqual((await session.lines(withCalls)).slice(start), [...expected, ...marker]);
   await closeClean(session);
 });
 
 test('the Esc button ends the program as Escape does, and the buttons then do nothing', async () => {
-  // Escape itself, the pointer where the Esc button is.
+  // Escape itself, after a tap on the window.
   const keyed = await open();
-  const esc = await middleOf(keyed, '#touch button[data-key="Escape"]');
-  const { x, y } = await windowAt(keyed, esc);
+  await touch(keyed, 40, 250);
   let from = await count(keyed);
-  await keyed.page.mouse.move(esc.x, esc.y);
-  await keyed.page.focus('#canvas');
   await keyed.page.keyboard.press('Escape');
   const byKey = await through(keyed, 'escape pressed', from);
   await keyed.page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
@@ -278,11 +315,10 @@ test('the Esc button ends the program as Escape does, and the buttons then do no
   const { page } = session;
   await touch(session, 40, 250);
   from = await count(session);
-  // The same place as in the first page.
-  assert.deepEqual(await middleOf(session, '#touch button[data-key="Escape"]'), esc);
+  const esc = await middleOf(session, '#touch button[data-key="Escape"]');
   await page.touchscreen.tap(esc.x, esc.y);
   const byButton = await through(session, 'escape pressed', from);
-  assert.deepEqual(byButton, [`keyboard(27, ${x}, ${y})`, 'escape pressed']);
+  assert.deepEqual(byButton, ['keyboard(27, 40, 250)', 'escape pressed']);
   assert.deepEqual(byButton, byKey);
   await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined,
     { timeout: 10000 });
@@ -297,6 +333,7 @@ test('the Esc button ends the program as Escape does, and the buttons then do no
     const { x: bx, y: by } = await middleOf(session, `#touch button${button}`);
     await page.touchscreen.tap(bx, by);
   }
+  await page.evaluate(() => scrollTo(0, 0));
   const where = await (await page.$('#window')).boundingBox();
   await page.touchscreen.tap(Math.round(where.x + 40), Math.round(where.y + 40));
   await session.frames();
@@ -320,10 +357,11 @@ test('a drag on the window is a press and a release, no scroll; beside it, it sc
     [down(150, 280), pressLine(150, 280), up(150, 80)]);
   await through(session, redraw, from + dragged.length + 1);
 
-  // The same drag in the page's margin, beside the window, scrolls the page: the check above
-  // could fail. It reaches nothing in the program.
+  // The same drag on the page, right of the window and well away from it (a touch near the
+  // window is taken as one on it), scrolls the page: the check above could fail. It reaches
+  // nothing in the program.
   const lines = await session.lines(withCalls);
-  await drag(session, 10, start.y, 200);
+  await drag(session, phone.width - 15, start.y, 200);
   await page.waitForFunction(() => scrollY > 0, { timeout: 10000 });
   const scrolled = await viewport(page);
   assert.ok(scrolled.y > 100, `scrolled by ${scrolled.y}`);

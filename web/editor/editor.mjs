@@ -9,7 +9,26 @@ import { EditorState, StateEffect, StateField, RangeSetBuilder } from '@codemirr
 import { Decoration, EditorView, WidgetType } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
 
-// The lines of the callback that ran last, each marked with its name.
+// The callbacks the last event ran, each line marked with its callback's name and the order
+// it ran in, that order shown after its first line; and the one chosen from the trace.
+class Step extends WidgetType {
+  constructor(step, name) {
+    super();
+    this.step = step;
+    this.name = name;
+  }
+  eq(other) {
+    return other.step === this.step && other.name === this.name;
+  }
+  toDOM() {
+    const element = document.createElement('span');
+    element.className = 'cm-step';
+    element.textContent = String(this.step);
+    element.title = `${this.name} ran ${['first', 'second', 'third'][this.step - 1] ??
+      `${this.step}th`} for the last event`;
+    return element;
+  }
+}
 const setLit = StateEffect.define();
 const lit = StateField.define({
   create: () => Decoration.none,
@@ -18,15 +37,21 @@ const lit = StateField.define({
     for (const effect of transaction.effects) {
       if (effect.is(setLit)) {
         const { doc } = transaction.state;
-        const builder = new RangeSetBuilder();
-        const range = effect.value;
-        for (let number = range?.from ?? 1; range && number <= Math.min(range.to, doc.lines);
-          number++) {
-          builder.add(doc.line(number).from, doc.line(number).from, Decoration.line({
-            class: 'cm-lit', attributes: { 'data-callback': range.name },
-          }));
+        const marks = [];
+        for (const range of effect.value) {
+          for (let number = range.from; number <= Math.min(range.to, doc.lines); number++) {
+            const line = doc.line(number);
+            marks.push(Decoration.line(range.shown ? { class: 'cm-shown' } : {
+              class: 'cm-lit', attributes: { 'data-callback': range.name,
+                'data-step': String(range.step) },
+            }).range(line.from));
+            if (number === range.from && !range.shown) {
+              marks.push(Decoration.widget({ widget: new Step(range.step, range.name), side: 1 })
+                .range(line.to));
+            }
+          }
         }
-        set = builder.finish();
+        set = Decoration.set(marks, true);
       }
     }
     return set;
@@ -90,6 +115,10 @@ const theme = EditorView.theme({
   '.cm-activeLine, .cm-activeLineGutter': { backgroundColor: 'transparent' },
   '&.cm-focused .cm-activeLine': { backgroundColor: 'rgba(255, 255, 255, 0.05)' },
   '.cm-lit': { backgroundColor: 'var(--lit)' },
+  '.cm-shown': { boxShadow: 'inset 3px 0 var(--event)' },
+  '.cm-step': { marginLeft: '1em', padding: '0 0.45em', borderRadius: '0.7em',
+    backgroundColor: '#c9a227', color: '#111', fontWeight: 'bold',
+    fontFamily: 'system-ui, sans-serif' },
   '&.cm-editor .cm-line.cm-error-line': { backgroundColor: 'rgba(200, 40, 40, 0.35)' },
   '.cm-build-error': { color: '#ff9a9a', padding: '0 0 0 1em', whiteSpace: 'pre-wrap',
     fontFamily: 'system-ui, sans-serif' },
@@ -154,17 +183,22 @@ function create(parent, { name, text, readOnly, changed }) {
       const block = view.lineBlockAt(line.from);
       return { top: view.dom.offsetTop + view.documentPadding.top + block.top, height: block.height };
     },
-    // The lines lit, numbered from 1, and the callback's name on them.
+    // The lines marked, numbered from 1, with the callback's name and its order on them.
     litLines() {
       const lines = [];
       view.state.field(lit).between(0, view.state.doc.length, (from, _, decoration) => {
-        lines.push([decoration.spec.attributes['data-callback'], view.state.doc.lineAt(from).number]);
+        const attributes = decoration.spec.attributes;
+        if (attributes) {
+          lines.push([attributes['data-callback'], view.state.doc.lineAt(from).number,
+            Number(attributes['data-step'])]);
+        }
       });
       return lines;
     },
-    // Lights lines `from` to `to` (numbered from 1) as the callback `name`; null: none.
-    light(range) {
-      view.dispatch({ effects: setLit.of(range) });
+    // Marks each range's lines `from` to `to` (numbered from 1): with its callback `name` and
+    // `step`, or as `shown`.
+    light(ranges) {
+      view.dispatch({ effects: setLit.of(ranges) });
     },
   };
 }
