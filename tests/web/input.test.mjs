@@ -161,3 +161,27 @@ test('with the canvas focused, keys do nothing else: no scrolling, no reload', a
   assert.deepEqual(session.errors, []);
   await page.close();
 });
+
+test('a click on the page\'s own controls gives the keys back to the window, a key press not', async () => {
+  const session = await open();
+  const { page } = session;
+  // Each control clicked twice, so that the switch is as it was. The key then reaches the
+  // program, with the pointer where the click left it.
+  for (const selector of ['#clear', '#copy', '#show-calls', '#show-calls',
+    `#sizes button[data-size="${startSize}"]`]) {
+    await page.click(selector);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas', selector);
+    const from = (await session.lines()).length;
+    await page.keyboard.press('ArrowUp');
+    assert.equal((await session.linesUntil('up key pressed', from)).length, 1, selector);
+  }
+  // From the keyboard, the focus stays where it was put.
+  for (const [selector, key] of [['#clear', 'Enter'], ['#show-calls', 'Space'],
+    ['#show-calls', 'Space']]) {
+    await page.focus(selector);
+    await page.keyboard.press(key);
+    assert.equal(await page.evaluate(() => document.activeElement.id), selector.slice(1), selector);
+  }
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});

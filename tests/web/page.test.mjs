@@ -202,3 +202,86 @@ test('the window, its controls and the status are named for assistive technology
   assert.deepEqual(session.errors, []);
   await page.close();
 });
+
+test('the list of things to try ticks each one as it is done', async () => {
+  const session = await open();
+  const { page } = session;
+  const ticked = () => page.$$eval('#try li', (all) =>
+    all.filter((item) => item.classList.contains('done')).map((item) => item.dataset.step));
+  assert.deepEqual(await ticked(), []);
+  for (const [i, [x, y]] of fiveClicks.entries()) {
+    await session.button('down', 'left', x, y);
+    await session.button('up', 'left');
+    assert.equal(await page.$eval('#try .count', (count) => count.textContent), String(i + 1));
+    assert.deepEqual(await ticked(), i + 1 < fiveClicks.length ? [] : ['clicks']);
+  }
+  await session.button('down', 'right', 150, 150);
+  await session.button('up', 'right');
+  assert.deepEqual(await ticked(), ['clicks', 'right']);
+  let from = (await session.lines()).length;
+  await page.keyboard.press('ArrowUp');
+  await session.linesUntil('up key pressed', from);
+  assert.deepEqual(await ticked(), ['clicks', 'right', 'up']);
+  from = (await session.lines()).length;
+  await page.keyboard.press('Escape');
+  await session.linesUntil('escape pressed', from);
+  assert.deepEqual(await ticked(), ['clicks', 'right', 'up', 'escape']);
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
+
+// The screens the page is laid out for: each line of the source and of the trace shown whole,
+// and the panels as tall as the screen leaves them (on a phone the touch tests hold them).
+const screens = [
+  { width: 1280, height: 900 },
+  { width: 1024, height: 768 },
+  { width: 360, height: 740, isMobile: true, hasTouch: true },
+];
+for (const screen of screens) {
+  test(`at ${screen.width} × ${screen.height} no line is cut and the panels fill the screen`, async () => {
+    const session = await open();
+    const { page } = session;
+    await page.setViewport({ deviceScaleFactor: 1, ...screen });
+    if (screen.isMobile) {
+      await page.reload();
+      await session.waitForLines(2);
+    }
+    await page.waitForFunction(() => document.querySelectorAll('#source .cm-editor').length === 7,
+      { timeout: 10000 });
+    await session.button('down', 'left', 280, 250);
+    await session.button('up', 'left');
+    // The lines the editors have drawn, in every part of the source panel in turn: none
+    // reaches past the panel's inside, nor scrolls within itself.
+    const cut = await page.evaluate(async () => {
+      const source = document.getElementById('source');
+      const found = [];
+      for (let top = 0; top < source.scrollHeight; top += source.clientHeight / 2) {
+        source.scrollTop = top;
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        const inside = source.getBoundingClientRect().left + source.clientLeft + source.clientWidth;
+        for (const line of source.querySelectorAll('.cm-line')) {
+          if (line.scrollWidth > line.clientWidth + 1 ||
+              line.getBoundingClientRect().right > inside + 1) {
+            found.push(line.textContent);
+          }
+        }
+      }
+      const trace = document.getElementById('console');
+      return { lines: [...new Set(found)], source: source.scrollWidth - source.clientWidth,
+        trace: trace.scrollWidth - trace.clientWidth };
+    });
+    assert.deepEqual(cut, { lines: [], source: 0, trace: 0 });
+    if (!screen.isMobile) {
+      const [trace, source] = await page.$$eval('#console, #source', (all) =>
+        all.map((panel) => panel.getBoundingClientRect().toJSON()));
+      // The source on the first screen beside the trace, both as tall as it leaves room for.
+      for (const panel of [trace, source]) {
+        assert.ok(panel.bottom <= screen.height && panel.bottom > screen.height - 120 &&
+          panel.top < screen.height / 3, JSON.stringify(panel));
+      }
+      assert.ok(source.left >= trace.right, JSON.stringify({ trace, source }));
+    }
+    assert.deepEqual(session.errors, []);
+    await page.close();
+  });
+}
