@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Makes the README's picture of the page: the tour's five clicks and the up arrow, with the
-// calls in the panel and the callback that ran last lit in the source.
+// Makes the README's picture of the page: the tour's five clicks and the up arrow, each event
+// named in the trace with its calls, and the callbacks the last event ran marked in the source.
 //   node tools/web/picture.mjs [BUILD DIRECTORY] [PNG]    (defaults: build/web, docs/web.png)
 import { launchBrowser, Session, startServer } from '../../tests/web/browser.mjs';
 
