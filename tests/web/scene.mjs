@@ -7,7 +7,8 @@
 // and checked against them by the scene-probes test, which compares this table, the probes of
 // a set of scenes and what they find with the desktop's. Checked rather than generated: these
 // tests run from the source tree with no build step of their own, and a generated table alone
-// would leave the two probe algorithms free to drift.
+// would leave the two probe algorithms free to drift. The page's exercises probe with this
+// module too, bundled with the page's settings (web/editor/exercises.mjs).
 import { settings } from './settings.mjs';
 
 // For dots of `dotSize`: OpenGL draws a point at its size rounded to a whole pixel, at least
