@@ -87,8 +87,9 @@ function eventName(name, args, started) {
   }
 }
 
-// The trace of the program running: whether it has started (its first reshape is its start, not a
-// resize), the event its lines come from, the callback running, and those the event ran.
+// The trace of the program running: whether it has started (its first reshape is its start,
+// not a resize), the event its lines come from, the callback running, those the event ran,
+// and the one a click on a trace line chose.
 let traced;
 function newRun() {
   traced = { started: false, event: null, callback: null, ran: [], shown: null };
@@ -119,25 +120,25 @@ function appendLine(className, text) {
 // first call, a line of class "event" names it; each line knows the callback that wrote it.
 function writeLine(text) {
   const call = callLine.exec(text);
-  if (call && (call[1] !== 'display' || traced.event === null)) {
-    traced.event = eventName(call[1], call[2], traced.started);
+  if (!call) {
+    appendLine('out', text);
+    return;
+  }
+  const [, name, args] = call;
+  traced.callback = name;
+  if (name !== 'display' || traced.event === null) {
+    traced.event = eventName(name, args, traced.started);
     traced.started = true;
     traced.ran = [];
     traced.shown = null;
-    traced.callback = call[1];
     appendLine('event', traced.event);
   }
-  if (call) {
-    traced.callback = call[1];
-    if (!traced.ran.includes(call[1])) {
-      traced.ran.push(call[1]);
-    }
-    tick(call[1], call[2]);
+  if (!traced.ran.includes(name)) {
+    traced.ran.push(name);
   }
-  appendLine(call ? 'call' : 'out', text);
-  if (call) {
-    mark(traced.ran.length === 1 && call[1]);
-  }
+  tick(name, args);
+  appendLine('call', text);
+  mark(traced.ran.length === 1 && name);
 }
 
 // What to try, each ticked as the learner does it.
@@ -184,10 +185,10 @@ function definition(name) {
 }
 
 // The callbacks the last event ran, marked in the source with their order, and the one a click
-// on a trace line chose. The panel scrolls once an event, to the first callback: the reader
-// then sees it, and the marks of the others stay where they are.
+// on a trace line chose; `revealed`, a callback to scroll into view. The panel scrolls once an
+// event, to its first callback: the marks of the others stay where they are.
 const ranView = document.getElementById('ran');
-function mark(reveal1) {
+function mark(revealed) {
   const ranges = new Map(files.map((file) => [file, []]));
   traced.ran.forEach((name, i) => {
     const found = definition(name);
@@ -211,7 +212,7 @@ function mark(reveal1) {
   ranView.textContent = traced.event === null ? '' : `Last event, ${traced.event}: ` +
     traced.ran.map((name, i) => `${i + 1} ${name}`).join(', then ');
   ranView.title = ranView.textContent;
-  const first = reveal1 && definition(reveal1);
+  const first = revealed && definition(revealed);
   if (first) {
     reveal(first.file, first.from, first.to);
   }
