@@ -3,7 +3,8 @@
 // by the project's own static server, and the probes that read the trace and the picture.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdirSync, rmSync } from 'node:fs';
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
@@ -52,7 +53,9 @@ function onPath(name) {
 export async function launchBrowser(options = {}, extraArgs = []) {
   const scratch = scratchDirectory('chromium-');
   const home = join(scratch, 'home');
-  mkdirSync(join(scratch, 'tmp'));
+  // Its temporary files hold a socket, whose path must be short (108 bytes at most): they go
+  // in /tmp, in a directory removed with the rest.
+  const temporary = mkdtempSync(join(tmpdir(), 'glut-events-chromium-'));
   const args = [
     `--user-data-dir=${join(scratch, 'profile')}`,
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -72,12 +75,13 @@ export async function launchBrowser(options = {}, extraArgs = []) {
       env: {
         ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'),
         XDG_CACHE_HOME: join(home, '.cache'), XDG_DATA_HOME: join(home, '.local/share'),
-        TMPDIR: join(scratch, 'tmp'),
+        TMPDIR: temporary,
       },
       ...options,
     });
   } catch (error) {
     rmSync(scratch, { recursive: true, force: true });
+    rmSync(temporary, { recursive: true, force: true });
     throw error;
   }
   return {
@@ -85,6 +89,7 @@ export async function launchBrowser(options = {}, extraArgs = []) {
     close: async () => {
       await browser.close();
       rmSync(scratch, { recursive: true, force: true });
+      rmSync(temporary, { recursive: true, force: true });
     },
   };
 }
