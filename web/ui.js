@@ -50,7 +50,7 @@ function endControls() {
 
 // The calls view writes each call the toolkit makes as a line of its own, in GLUT's names;
 // the program's own lines never end in ')'.
-const callLine = /^(display|reshape|mouse|keyboard|special)\((.*)\)$/;
+const callLine = /^(display|reshape|mouse|motion|passiveMotion|keyboard|special)\((.*)\)$/;
 
 // The event a call comes from, in words. A display() is the redraw that an event asked for,
 // so it starts no event of its own but where none has begun.
@@ -75,6 +75,10 @@ function eventName(name, args, started) {
       return `${named}${named.startsWith('wheel') ? (press ? '' : ' release') :
         (press ? ' press' : ' release')} at ${x}, ${y}`;
     }
+    case 'motion':
+      return `drag to ${args}`;
+    case 'passiveMotion':
+      return `move to ${args}`;
     case 'keyboard':
       return 'key ' + (characterNames[first] ??
         (/^'.*'$/.test(first) ? first.slice(1, -1).replace(/^\\/, '') : `code ${first}`));
