@@ -3,6 +3,7 @@
 // plays the exercise's script to the program the page runs, through the page's own input
 // handlers, and holds the trace and the pictures to what it expects, in the desktop's words
 // (tools/exercise check). Bundled by the page's build with the tests' picture probes.
+import { names } from 'exercise-list';
 import { sceneProblems } from '../tests/web/scene.mjs';
 
 const REDRAW = 'display() called...';
@@ -333,18 +334,19 @@ function task(markdown) {
   return view;
 }
 
+// The list and Check come at once, the task and what Check found under them: nothing moves
+// on the page once it has loaded.
 async function show() {
   place.innerHTML = '<h2 id="exercises-title">Exercises</h2>' +
     '<p id="exercise-list" class="controls" role="group" aria-label="Exercises"></p>' +
-    '<div id="exercise-task"></div>' +
     '<p class="controls"><button id="check" disabled>Check</button></p>' +
-    '<pre id="exercise-result" role="status"></pre><p id="exercise-help" class="note"></p>';
+    '<pre id="exercise-result" role="status"></pre><p id="exercise-help" class="note"></p>' +
+    '<div id="exercise-task"></div>';
   const list = document.getElementById('exercise-list');
   const taskView = document.getElementById('exercise-task');
   const check = document.getElementById('check');
   const result = document.getElementById('exercise-result');
   const help = document.getElementById('exercise-help');
-  const names = lines(await text('exercises/list.txt')).filter(Boolean);
   let picked = null;
   const pick = async (name) => {
     picked = name;

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: MIT
 // Bundles the page's exercises (web/exercises.mjs) with the tests' picture probes into one
-// script, the program's settings written into it: the page then needs nothing at run time.
-//   node exercises.mjs ENTRY SETTINGS.json OUTFILE
+// script, the program's settings and the list of exercises written into it: the page then
+// needs nothing at run time, and shows the list as soon as it loads.
+//   node exercises.mjs ENTRY SETTINGS.json LIST.txt OUTFILE
 import { readFileSync } from 'node:fs';
 import { build } from 'esbuild';
 
-const [entry, settingsFile, outfile] = process.argv.slice(2);
+const [entry, settingsFile, listFile, outfile] = process.argv.slice(2);
 // The probes read the settings from the build directory when run under node; in the page
 // they are the ones the page was built with.
 const pageSettings = {
   name: 'page-settings',
   setup(bundler) {
     bundler.onResolve({ filter: /\/settings\.mjs$/ }, () => ({ path: 'settings', namespace: 'page' }));
-    bundler.onLoad({ filter: /.*/, namespace: 'page' }, () => ({
-      contents: `export const settings = ${readFileSync(settingsFile, 'utf8')};`,
+    bundler.onResolve({ filter: /^exercise-list$/ }, () => ({ path: 'list', namespace: 'page' }));
+    bundler.onLoad({ filter: /.*/, namespace: 'page' }, ({ path }) => ({
+      contents: path === 'settings'
+        ? `export const settings = ${readFileSync(settingsFile, 'utf8')};`
+        : `export const names = ${JSON.stringify(readFileSync(listFile, 'utf8').split('\n')
+          .filter(Boolean))};`,
       loader: 'js',
     }));
   },
