@@ -42,7 +42,7 @@ function pictureLine(line) {
 }
 
 // The first difference between the trace and what the exercise expects, or null.
-export function difference(expected, trace, pictures) {
+function difference(expected, trace, pictures) {
   const want = oneRedrawARun(expected.filter((line) => !pictureLine(line)));
   const got = oneRedrawARun(trace);
   let event = 'the start';
@@ -348,14 +348,17 @@ async function show() {
   const result = document.getElementById('exercise-result');
   const help = document.getElementById('exercise-help');
   let picked = null;
+  let checking = false;
   const pick = async (name) => {
     picked = name;
     for (const each of list.children) {
       each.setAttribute('aria-pressed', String(each.textContent === name));
     }
     taskView.replaceChildren(task(await text(`exercises/${name}/task.md`)));
-    result.textContent = '';
-    check.disabled = false;
+    if (!checking) {
+      result.textContent = '';
+      check.disabled = false;
+    }
     help.textContent = editing
       ? 'Check runs your edited files (as Run does) and plays the exercise\'s events to them.'
       : 'Check plays the exercise\'s events to the program this page runs; to check your ' +
@@ -367,35 +370,31 @@ async function show() {
     choice.addEventListener('click', () => pick(name));
     list.append(choice);
   }
-  const run = async (name) => {
+  // A check, started again here or resumed in the page loaded anew for it.
+  const run = async (name, resumed) => {
+    checking = true;
     check.disabled = true;
     result.textContent = 'Checking…';
     try {
-      const built = await startAgain(name);
+      const built = resumed || await startAgain(name);
       result.textContent = (built ? await playAll(name)
         : ['not yet: the program does not build (the compiler\'s messages are in the editor)'])
         .join('\n');
     } catch (error) {
       result.textContent = `The check could not be made: ${error.message}.`;
     } finally {
+      checking = false;
       check.disabled = false;
       // How many checks have ended: what the tests wait for.
       result.dataset.checks = String(Number(result.dataset.checks ?? 0) + 1);
     }
   };
-  check.addEventListener('click', () => run(picked));
+  check.addEventListener('click', () => run(picked, false));
   const resumed = sessionStorage.getItem(RESUME);
   sessionStorage.removeItem(RESUME);
   if (resumed && names.includes(resumed)) {
-    await pick(resumed);
-    check.disabled = true;
-    result.textContent = 'Checking…';
-    playAll(resumed).then((said) => { result.textContent = said.join('\n'); },
-      (error) => { result.textContent = `The check could not be made: ${error.message}.`; })
-      .finally(() => {
-        check.disabled = false;
-        result.dataset.checks = String(Number(result.dataset.checks ?? 0) + 1);
-      });
+    pick(resumed);
+    await run(resumed, true);
   } else if (names.length) {
     await pick(names[0]);
   }
