@@ -46,6 +46,11 @@ void mirror(const std::string& from, const std::string& to)
             continue;
         }
         fs::path target = to / fs::relative(it->path(), from);
+        // What the copy holds there may be of the other kind: a file become a directory.
+        if (fs::exists(fs::symlink_status(target)) &&
+            fs::is_directory(fs::symlink_status(target)) != it->is_directory()) {
+            fs::remove_all(target);
+        }
         if (it->is_directory()) {
             fs::create_directories(target);
         } else if (it->is_regular_file() &&
