@@ -51,6 +51,18 @@ runtimeKeepalivePush();
     toolkit[name] = GLUT[name];
     GLUT[name] = function () {};
   }
+  // A program that a factory starts (the edit build, under emscripten 6) has already run
+  // glutInit before this file: the toolkit's listeners then hold its handlers themselves, and
+  // are taken away.
+  const registered = {
+    keydown: 'onKeydown', keyup: 'onKeyup', mousemove: 'onMousemove',
+    mousedown: 'onMouseButtonDown', mouseup: 'onMouseButtonUp', mousewheel: 'onMouseWheel',
+    DOMMouseScroll: 'onMouseWheel', touchmove: 'touchHandler', touchstart: 'touchHandler',
+    touchend: 'touchHandler',
+  };
+  for (const type in registered) {
+    window.removeEventListener(type, toolkit[registered[type]], true);
+  }
   // When the page starts an edited program in this one's place, nothing of this one is left
   // to take input or to draw.
   const listening = new AbortController();
