@@ -63,6 +63,8 @@ runtimeKeepalivePush();
   for (const type in registered) {
     window.removeEventListener(type, toolkit[registered[type]], true);
   }
+  // Nor does the toolkit hear of the browser window's resizes then (see "resize" below).
+  window.removeEventListener('resize', GLUT.onResize, true);
   // When the page starts an edited program in this one's place, nothing of this one is left
   // to take input or to draw.
   const listening = new AbortController();
