@@ -4,13 +4,14 @@
 // the README's table of calls and the desktops' table (docs/desktops.md).
 #include "desktop/calls.h"
 #include "desktop/posix_fd.h"
-#include "desktop/tour.h"
 #include "desktop/wine.h"
+#include "tour/tour.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace desktop;
+using namespace tour;
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -7,7 +7,7 @@
 // (root for the desktops' private namespaces; --only keeps the other columns as they are, and
 // --add keeps what the cells list and adds what the new runs give, as a busy machine's runs do).
 #include "desktop/posix_fd.h"
-#include "desktop/tour.h"
+#include "tour/tour.h"
 
 #include <algorithm>
 #include <fstream>
@@ -35,14 +35,13 @@ int main(int argc, char** argv)
         std::string readme = desktop::readFile(GLUT_EVENTS_README);
         std::string desktops = desktop::readFile(GLUT_EVENTS_DESKTOPS_DOC);
 
-        std::vector<desktop::Column> old =
-            desktop::parseDesktopsTable(desktop::section(desktops, "desktops"));
-        std::vector<desktop::Column> columns;
-        for (const desktop::Player& p :
-             desktop::players(GLUT_EVENTS_REPLAY, GLUT_EVENTS_WINDOWS_CALLS, GLUT_EVENTS_PAGE_TOUR,
-                              GLUT_EVENTS_WEB_BUILD)) {
-            desktop::Column column = {p.heading, {}};
-            for (const desktop::Column& c : old) {
+        std::vector<tour::Column> old =
+            tour::parseDesktopsTable(tour::section(desktops, "desktops"));
+        std::vector<tour::Column> columns;
+        for (const tour::Player& p : tour::players(GLUT_EVENTS_REPLAY, GLUT_EVENTS_WINDOWS_CALLS,
+                                                   GLUT_EVENTS_PAGE_TOUR, GLUT_EVENTS_WEB_BUILD)) {
+            tour::Column column = {p.heading, {}};
+            for (const tour::Column& c : old) {
                 if (c.heading == p.heading) {
                     column = c;
                 }
@@ -54,17 +53,16 @@ int main(int argc, char** argv)
             std::vector<std::vector<std::string>> transcripts;
             for (int run = 1; run <= runs; run++) {
                 std::cerr << p.name << ": run " << run << " of " << runs << std::endl;
-                transcripts.push_back(desktop::playTour(p, GLUT_EVENTS_TOUR));
+                transcripts.push_back(tour::playTour(p, GLUT_EVENTS_TOUR));
             }
             if (p.name == "Bare" && !add) {
                 std::ofstream trace(GLUT_EVENTS_TOUR_TRACE);
                 for (const std::string& line : transcripts.front()) {
                     trace << line << "\n";
                 }
-                readme =
-                    desktop::withSection(readme, "calls", desktop::callsTable(transcripts.front()));
+                readme = tour::withSection(readme, "calls", tour::callsTable(transcripts.front()));
             }
-            std::vector<std::vector<std::string>> cells = desktop::summaries(transcripts);
+            std::vector<std::vector<std::string>> cells = tour::summaries(transcripts);
             for (size_t r = 0; add && r < cells.size() && r < column.cells.size(); r++) {
                 for (const std::string& s : cells[r]) {
                     if (std::find(column.cells[r].begin(), column.cells[r].end(), s) ==
@@ -79,7 +77,7 @@ int main(int argc, char** argv)
         }
         std::ofstream(GLUT_EVENTS_README) << readme;
         std::ofstream(GLUT_EVENTS_DESKTOPS_DOC)
-            << desktop::withSection(desktops, "desktops", desktop::desktopsTable(columns));
+            << tour::withSection(desktops, "desktops", tour::desktopsTable(columns));
         return 0;
     } catch (const std::exception& e) {
         std::cerr << argv[0] << ": " << e.what() << "\n";

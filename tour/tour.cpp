@@ -2,16 +2,25 @@
 // The tour's transcripts and the README's tables made from them.
 #include "tour.h"
 
-#include "calls.h"
-#include "posix_scratch.h"
-#include "program.h"
+#include "desktop/calls.h"
+#include "desktop/posix_scratch.h"
+#include "desktop/program.h"
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace desktop {
+namespace tour {
+
+using desktop::callName;
+using desktop::ExitStatus;
+using desktop::isCallLine;
+using desktop::Kind;
+using desktop::milliseconds;
+using desktop::Program;
+using desktop::ScratchDirectory;
+using desktop::timeout;
 
 namespace {
 
@@ -316,4 +325,4 @@ std::vector<std::string> playTour(const Player& player, const std::string& tourP
     return transcript;
 }
 
-} // namespace desktop
+} // namespace tour

@@ -3,13 +3,13 @@
 // from them: which calls each kind of event brings, on each desktop.
 #pragma once
 
-#include "desktop.h"
+#include "desktop/desktop.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace desktop {
+namespace tour {
 
 // The parts of the text between the separators: n separators, n + 1 parts.
 std::vector<std::string> split(const std::string& text, const std::string& separator);
@@ -61,10 +61,6 @@ std::string section(const std::string& readme, const std::string& name);
 std::string withSection(const std::string& readme, const std::string& name,
                         const std::string& text);
 
-} // namespace desktop
-
-namespace desktop {
-
 // One column of the table: what plays the tour there, as a command line to which the script's
 // path is added, and what its environment needs besides.
 struct Player {
@@ -72,7 +68,7 @@ struct Player {
     std::string heading; // the column's heading in the README
     std::vector<std::string> command;
     std::vector<std::string> env = {};
-    std::optional<Kind> desktop = {}; // the desktop it plays on: none for the browser
+    std::optional<desktop::Kind> desktop = {}; // the desktop it plays on: none for the browser
 };
 
 // Every column: the replay tool with --calls on each desktop, the Windows build under Wine, and
@@ -84,4 +80,4 @@ std::vector<Player> players(const std::string& replayTool, const std::string& wi
 // a scratch directory; the transcript names it as the tour does. Throws if the player fails.
 std::vector<std::string> playTour(const Player& player, const std::string& tourPath);
 
-} // namespace desktop
+} // namespace tour
