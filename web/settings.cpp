@@ -1,27 +1,26 @@
 // SPDX-License-Identifier: MIT
 // Writes the program's settings (src/config.h) for the page: its HTML shell with every
-// @NAME@ filled in, and settings.json beside the page, which the page's tests read.
+// @NAME@ filled in, and settings.json beside the page, which the page's tests and the edit
+// loop read.
 //   settings SHELL_TEMPLATE SHELL JSON
 // Compiled from the header and run under node in the web build, rather than a copy that a test
 // compares with the header: the values are then the compiler's own, whatever expressions a
 // learner writes there, no text of the header is parsed, and the page follows a change by
-// itself.
+// itself. Plain C I/O keeps its compilation short: the edit loop rebuilds it on every change
+// of the settings.
 #include "config.h"
 
-#include <fstream>
-#include <iostream>
-#include <map>
-#include <regex>
-#include <sstream>
+#include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace {
 
-std::string html(const std::string& text)
+std::string html(const char* text)
 {
     std::string out;
-    for (char c : text) {
-        switch (c) {
+    for (; *text != '\0'; text++) {
+        switch (*text) {
         case '&':
             out += "&amp;";
             break;
@@ -35,46 +34,65 @@ std::string html(const std::string& text)
             out += "&quot;";
             break;
         default:
-            out += c;
+            out += *text;
         }
     }
     return out;
 }
 
-std::string json(const std::string& text)
+std::string json(const char* text)
 {
-    std::ostringstream out;
-    out << '"';
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out << '\\' << c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out << "\\u00"
-                << "0123456789abcdef"[(c >> 4) & 0xf] << "0123456789abcdef"[c & 0xf];
+    std::string out = "\"";
+    for (; *text != '\0'; text++) {
+        char escaped[8];
+        if (*text == '"' || *text == '\\') {
+            out += '\\';
+            out += *text;
+        } else if (static_cast<unsigned char>(*text) < 0x20) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(*text));
+            out += escaped;
         } else {
-            out << c;
+            out += *text;
         }
     }
-    out << '"';
-    return out.str();
+    return out + "\"";
+}
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 std::string json(const float (&colour)[3])
 {
-    std::ostringstream out;
-    out << "[" << colour[0] << ", " << colour[1] << ", " << colour[2] << "]";
-    return out.str();
+    return "[" + number(colour[0]) + ", " + number(colour[1]) + ", " + number(colour[2]) + "]";
+}
+
+bool read(const char* path, std::string& text)
+{
+    std::FILE* in = std::fopen(path, "rb");
+    if (in == nullptr) {
+        return false;
+    }
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+        text.append(buffer, n);
+    }
+    bool ok = !std::ferror(in);
+    return std::fclose(in) == 0 && ok;
 }
 
 bool write(const char* path, const std::string& text)
 {
-    std::ofstream out(path);
-    out << text;
-    out.close();
-    if (!out) {
-        std::cerr << "settings: cannot write " << path << "\n";
+    std::FILE* out = std::fopen(path, "wb");
+    bool ok = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = out != nullptr && std::fclose(out) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "settings: cannot write %s\n", path);
     }
-    return static_cast<bool>(out);
+    return ok;
 }
 
 } // namespace
@@ -82,51 +100,58 @@ bool write(const char* path, const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::cerr << "usage: settings SHELL_TEMPLATE SHELL JSON\n";
+        std::fputs("usage: settings SHELL_TEMPLATE SHELL JSON\n", stderr);
         return 2;
     }
-    const std::map<std::string, std::string> shell = {
+    const struct {
+        const char* name;
+        std::string value;
+    } shell[] = {
         {"WINDOW_WIDTH", std::to_string(WINDOW_WIDTH)},
         {"WINDOW_HEIGHT", std::to_string(WINDOW_HEIGHT)},
         {"WINDOW_TITLE", html(WINDOW_TITLE)},
         {"MAX_POINTS", std::to_string(MAX_POINTS)},
     };
-    std::ifstream in(argv[1]);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) {
-        std::cerr << "settings: cannot read " << argv[1] << "\n";
+    std::string text;
+    if (!read(argv[1], text)) {
+        std::fprintf(stderr, "settings: cannot read %s\n", argv[1]);
         return 1;
     }
+    // Each @NAME@ (capitals and underscores) is a setting's value; any other @ stays as it is.
     std::string page;
-    const std::string templateText = text.str();
-    const std::regex name("@([A-Z_]+)@");
-    auto last = templateText.cbegin();
-    for (std::sregex_iterator i(templateText.begin(), templateText.end(), name), end; i != end;
-         ++i) {
-        auto value = shell.find((*i)[1].str());
-        if (value == shell.end()) {
-            std::cerr << "settings: " << argv[1] << " names " << i->str()
-                      << ", which is no setting the page has\n";
+    for (size_t at = 0; at < text.size(); at++) {
+        size_t end = at + 1;
+        while (text[at] == '@' && end < text.size() &&
+               (std::isupper(static_cast<unsigned char>(text[end])) || text[end] == '_')) {
+            end++;
+        }
+        if (end == at + 1 || end == text.size() || text[end] != '@') {
+            page += text[at];
+            continue;
+        }
+        const std::string name = text.substr(at + 1, end - at - 1);
+        const std::string* value = nullptr;
+        for (const auto& setting : shell) {
+            value = name == setting.name ? &setting.value : value;
+        }
+        if (value == nullptr) {
+            std::fprintf(stderr, "settings: %s names @%s@, which is no setting the page has\n",
+                         argv[1], name.c_str());
             return 1;
         }
-        page.append(last, (*i)[0].first);
-        page += value->second;
-        last = (*i)[0].second;
+        page += *value;
+        at = end;
     }
-    page.append(last, templateText.cend());
 
-    std::ostringstream settings;
-    settings << "{\n"
-             << "  \"windowWidth\": " << WINDOW_WIDTH << ",\n"
-             << "  \"windowHeight\": " << WINDOW_HEIGHT << ",\n"
-             << "  \"windowX\": " << WINDOW_X << ",\n"
-             << "  \"windowY\": " << WINDOW_Y << ",\n"
-             << "  \"windowTitle\": " << json(WINDOW_TITLE) << ",\n"
-             << "  \"maxPoints\": " << MAX_POINTS << ",\n"
-             << "  \"lineColour\": " << json(LINE_COLOUR) << ",\n"
-             << "  \"dotColour\": " << json(DOT_COLOUR) << ",\n"
-             << "  \"dotSize\": " << DOT_SIZE << "\n"
-             << "}\n";
-    return write(argv[2], page) && write(argv[3], settings.str()) ? 0 : 1;
+    std::string settings = "{\n";
+    settings += "  \"windowWidth\": " + std::to_string(WINDOW_WIDTH) + ",\n";
+    settings += "  \"windowHeight\": " + std::to_string(WINDOW_HEIGHT) + ",\n";
+    settings += "  \"windowX\": " + std::to_string(WINDOW_X) + ",\n";
+    settings += "  \"windowY\": " + std::to_string(WINDOW_Y) + ",\n";
+    settings += "  \"windowTitle\": " + json(WINDOW_TITLE) + ",\n";
+    settings += "  \"maxPoints\": " + std::to_string(MAX_POINTS) + ",\n";
+    settings += "  \"lineColour\": " + json(LINE_COLOUR) + ",\n";
+    settings += "  \"dotColour\": " + json(DOT_COLOUR) + ",\n";
+    settings += "  \"dotSize\": " + number(DOT_SIZE) + "\n}\n";
+    return write(argv[2], page) && write(argv[3], settings) ? 0 : 1;
 }
