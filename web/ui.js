@@ -313,6 +313,26 @@ function tell(text, outcome) {
   buildView.dataset.outcome = outcome;
 }
 
+// The texts that name a setting follow the settings of the program that runs, which an edit
+// of config.h may have changed.
+function showSettings(settings) {
+  for (const text of document.querySelectorAll('[data-setting]')) {
+    text.textContent = String(settings[text.dataset.setting]);
+  }
+  document.title = settings.windowTitle;
+  const wanted = settings.maxPoints;
+  tries.clicks.dataset.wanted = String(wanted);
+  clicks = Math.min(clicks, wanted);
+  tries.clicks.querySelector('.count').textContent = String(clicks);
+  tries.clicks.classList.toggle('done', clicks === wanted);
+  const start = document.getElementById('start-size');
+  const [width, height] = [settings.windowWidth, settings.windowHeight];
+  start.dataset.size = `${width}x${height}`;
+  start.textContent = `${width} × ${height}`;
+  start.setAttribute('aria-label', `Resize the window to ${width} by ${height}`);
+  offerSizes();
+}
+
 // Run: the edited files compiled; on success the new program starts in the window, on
 // failure the errors are shown at their lines and the program running goes on.
 let running = false;
@@ -329,6 +349,7 @@ async function runEdited() {
   try {
     const answer = await call('edit/run', { files: edited() });
     if (answer.built) {
+      showSettings(answer.settings);
       await startEdited(answer.build);
       lastBuild = answer.build;
       tell(`Compiled in ${answer.seconds.toFixed(1)} s and started.`, 'started');

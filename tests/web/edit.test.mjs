@@ -56,6 +56,9 @@ test('an edit of the settings, run from the editor, restarts the program with th
   const from = (await session.lines()).length;
   const outcome = await runEdited(page);
   assert.equal(outcome.outcome, 'started', outcome.text);
+  // The page's texts name the new limit.
+  assert.deepEqual(await page.$$eval('[data-setting="maxPoints"]', (texts) =>
+    texts.map((text) => text.textContent)), [String(was + 1), String(was + 1)]);
   // The new program's start, after the mark in the panel.
   assert.deepEqual(await session.linesUntil(redraw, from), ['reshape() called...']);
   const panel = await page.$$eval('#console > *', (lines) => lines.map((line) => line.className));
@@ -66,6 +69,8 @@ test('an edit of the settings, run from the editor, restarts the program with th
     assert.deepEqual(await click(session, x, y), [`${x} ${y} -> ${x} ${settings.windowHeight - y}`]);
   }
   await session.expectScene(points.map(([x, y]) => ({ x, y: settings.windowHeight - y })));
+  assert.equal(await page.$eval('#try [data-step="clicks"] .count', (count) => count.textContent),
+    String(was + 1));
   // The callback that ran last is lit on the editor's lines, and the file list still leads
   // to each file.
   assert.equal(await page.$eval('#source .cm-lit', (line) => line.dataset.callback), 'display');

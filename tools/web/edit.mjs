@@ -276,7 +276,9 @@ export async function editService({ checkout, served, log = () => {} }) {
         reason: errors.length ? `src/${errors[0].file}, line ${errors[0].line}: ${errors[0].message}`
           : (linker ? linker[1] : 'the build failed') };
     }
-    return { built: true, build: number, seconds };
+    // The settings the new program was built with, for the page's texts that name them.
+    const settings = JSON.parse(await readFile(join(binary, 'settings.json'), 'utf8'));
+    return { built: true, build: number, seconds, settings };
   }
 
   const calls = {
