@@ -49,7 +49,6 @@ struct Replay {
     ExitStatus status;
 };
 
-
 const std::string redraw = "display() called...";
 
 // The lines shown under "# start", and those from the script's first event on. The start may
@@ -210,6 +209,28 @@ TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
     ExitStatus status = replay.wait();
     EXPECT_TRUE(status.exited && status.code == 1) << status.describe();
     EXPECT_NE(replay.errors().find("exit status 1"), std::string::npos) << replay.errors();
+}
+
+// A program whose mouse asks for no redraw, as a learner's change may leave it, plays to the
+// end on the tool's own bare server: the tool waits for each event to be handled, not drawn.
+TEST(Replay, AProgramThatDrawsNothingOnAClickPlaysToTheEnd)
+{
+    ScratchDirectory dir;
+    Replay replay(dir.file("quiet.txt", "click 40 250\n"
+                                        "press right 100 60\n"
+                                        "release right 100 60\n"
+                                        "key Up\n"
+                                        "key Escape\n"),
+                  {"--program", GLUT_EVENTS_QUIET_MOUSE});
+    EXPECT_TRUE(replay.status.exited && replay.status.code == 0) << replay.status.describe() << "\n"
+                                                                 << replay.process.errors();
+    auto [start, events] = startAndRest(replay.lines);
+    EXPECT_TRUE(startsAsTheProgramStarts(start));
+    EXPECT_EQ(events,
+              (Lines{"# click 40 250", "button 0 down 40 250", "button 0 up 40 250",
+                     "# press right 100 60", "button 2 down 100 60", "# release right 100 60",
+                     "button 2 up 100 60", "# key Up", "100 60 ", "up key pressed", "# key Escape",
+                     "escape pressed", "# the program ended with exit status 0"}));
 }
 
 // Command lines that name no script, two, or options that do not go together: the usage, and

@@ -49,8 +49,9 @@ void show(const std::vector<std::string>& lines)
 // caused; between events it keeps where the pointer is and whether the program has ended.
 class Playback {
   public:
-    Playback(Program& program, XClient& x, bool managed, bool calls)
-        : program_(program), x_(x), calls_(calls)
+    // `direct`: on an X server of this tool's own with no window manager, and not under Wine.
+    Playback(Program& program, XClient& x, bool managed, bool calls, bool direct)
+        : program_(program), x_(x), calls_(calls), direct_(direct)
     {
         // The first window on a fresh desktop waits for the window manager's first frame,
         // which may first load the fonts and theme it decorates with.
@@ -149,16 +150,35 @@ class Playback {
         x_.movePointer(window_, x, y);
     }
 
-    // Every button event asks for a redraw; waiting for it keeps the next event apart. Where
-    // the calls are shown, the redraw awaited is one after the button's own call: a late
-    // redraw of an earlier event may come first. Then the tool waits for the program to sleep:
-    // the event may have asked for more (a motion the button brought, a callback of a
-    // learner's that redraws twice), and those redraws are its own too.
+    // Straight from a bare server, a button event has reached the program once the server has
+    // sent it on (a second round trip); asleep again, the program has handled it and drawn
+    // what it asked for, if anything. A window manager may hold the event a while (a grab for
+    // click-to-focus), and Wine sleeps where the tool cannot see: there the tool waits for the
+    // redraw that each button event of glut-events asks for. Where the calls are shown, that
+    // is one after the button's own call: a late redraw of an earlier event may come first.
+    // Then it waits for the program to sleep: the event may have asked for more (a motion the
+    // button brought, a callback of a learner's that redraws twice).
     void button(unsigned int number, bool down)
     {
         x_.button(number, down);
+        if (direct_) {
+            x_.sync();
+            show(program_.settle());
+            return;
+        }
         for (bool called = false; !called;) {
-            std::vector<std::string> lines = program_.linesUntil("display() called...");
+            std::vector<std::string> lines;
+            try {
+                lines = program_.linesUntil("display() called...");
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(std::string("after a button ") +
+                                         (down ? "press" : "release") +
+                                         ", the program drew nothing: here the tool waits for "
+                                         "the redraw that each button event asks for (only on "
+                                         "a bare X server of its own, with the native "
+                                         "program, does it need none)\n" +
+                                         e.what());
+            }
             called = !calls_ || std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
                 return desktop::callName(l) == "mouse";
             });
@@ -235,6 +255,7 @@ class Playback {
     Program& program_;
     XClient& x_;
     bool calls_;
+    bool direct_;
     desktop::Window window_ = 0;
     int pointerX_ = 150, pointerY_ = 150;
     bool ended_ = false;
@@ -360,7 +381,8 @@ int main(int argc, char** argv)
         program.emplace(options);
         XClient x(*options.display, input);
         std::cout << "# start" << std::endl;
-        Playback playback(*program, x, desk && desk->managed(), calls);
+        Playback playback(*program, x, desk && desk->managed(), calls,
+                          server.has_value() && !wine.has_value());
         for (const replay::Command& c : script) {
             if (playback.ended()) {
                 std::cout << "# the program has ended; the rest of the script is not played"
