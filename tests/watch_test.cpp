@@ -4,8 +4,8 @@
 // leaves nothing running.
 #include "config.h"
 #include "desktop/posix_fd.h"
-#include "desktop/program.h"
 #include "desktop/posix_scratch.h"
+#include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 
@@ -194,6 +194,21 @@ TEST_F(Watch, WithADisplayEachSaveStartsTheNewProgramWhereTheOldOneWas)
     x.click(w, 100, 60);
     EXPECT_EQ(through("100 60").back(), "100 60 => 100 240");
     interrupt();
+}
+
+// A watcher that ends by itself is a failure, said in words, and the program goes with it.
+TEST_F(Watch, AWatcherThatEndsIsAFailureAndEndsWhatItStarted)
+{
+    fs::path copy = checkout("display");
+    start(copy, server().name());
+    through("display() called...", firstBuild);
+    pid_t group = run->pid();
+    ::kill(child(group, "inotifywait"), SIGTERM);
+    ExitStatus status = run->wait();
+    EXPECT_EQ(status.describe(), "exit status 1") << run->traceText();
+    EXPECT_NE(run->errors().find("the file watcher (inotifywait) ended"), std::string::npos)
+        << run->errors();
+    EXPECT_EQ(::kill(-group, 0), -1) << "a process of tools/run's group is left running";
 }
 
 } // namespace
