@@ -4,8 +4,8 @@
 // for a callback's file and for the settings, side by side round by round. Prints medians.
 //   glut-events-bench-edit [--rounds N]
 #include "desktop/posix_fd.h"
-#include "desktop/program.h"
 #include "desktop/posix_scratch.h"
+#include "desktop/program.h"
 #include "desktop/xvfb.h"
 
 #include <algorithm>

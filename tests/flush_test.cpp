@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 #include <unistd.h>
 
 namespace {

@@ -3,8 +3,8 @@
 // shipped callbacks draw into, read back with glReadPixels, and standard output captured.
 #pragma once
 
-#include "desktop/posix_fd.h"
 #include "desktop/picture.h"
+#include "desktop/posix_fd.h"
 
 #include <string>
 

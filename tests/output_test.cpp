@@ -3,8 +3,8 @@
 // to a file, to a reader that stops reading, to a full device; the X server dying under it.
 #include "cases.h"
 #include "config.h"
-#include "desktop/program.h"
 #include "desktop/posix_scratch.h"
+#include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 #include "probes.h"

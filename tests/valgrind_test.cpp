@@ -4,8 +4,8 @@
 // main, which is at the root of every stack), and on any leak that the program's own code
 // allocated. It runs on Mesa's llvmpipe, the driver learners get: softpipe, which spares
 // valgrind llvmpipe's JIT, dies in Mesa's own cleanup at exit from Mesa 25 on (a double free).
-#include "desktop/program.h"
 #include "desktop/posix_scratch.h"
+#include "desktop/program.h"
 #include "desktop/xclient.h"
 #include "desktop/xvfb.h"
 
