@@ -92,12 +92,9 @@ class Playback {
             break;
         case Command::Move:
             // A motion asks for nothing the tool could wait for, and a marker would move the
-            // pointer, dragging with a held button: the tool waits for the program to sleep.
-            // A second round trip: the server has then sent the motion on, and the program is
-            // awake until it has handled it.
+            // pointer, dragging with a held button.
             move(c.x, c.y, c.text);
-            x_.sync();
-            show(program_.settle());
+            handled();
             break;
         case Command::Wheel:
             // A wheel notch is a press and a release to X, but a compositor or Windows hands
@@ -150,20 +147,27 @@ class Playback {
         x_.movePointer(window_, x, y);
     }
 
-    // Straight from a bare server, a button event has reached the program once the server has
-    // sent it on (a second round trip); asleep again, the program has handled it and drawn
-    // what it asked for, if anything. A window manager may hold the event a while (a grab for
-    // click-to-focus), and Wine sleeps where the tool cannot see: there the tool waits for the
-    // redraw that each button event of glut-events asks for. Where the calls are shown, that
-    // is one after the button's own call: a late redraw of an earlier event may come first.
-    // Then it waits for the program to sleep: the event may have asked for more (a motion the
-    // button brought, a callback of a learner's that redraws twice).
+    // Waits until the program has handled the event sent last: after a second round trip the
+    // server has sent it on, and the program is awake until it has handled it; asleep again,
+    // it has drawn what the event asked for, if anything.
+    void handled()
+    {
+        x_.sync();
+        show(program_.settle());
+    }
+
+    // Straight from a bare server, a button event is awaited as a motion is (handled()). A
+    // window manager may hold it a while (a grab for click-to-focus), and Wine sleeps where
+    // the tool cannot see: there the tool waits for the redraw that each button event of
+    // glut-events asks for. Where the calls are shown, that is one after the button's own
+    // call: a late redraw of an earlier event may come first. Then it waits for the program
+    // to sleep: the event may have asked for more (a motion the button brought, a callback of
+    // a learner's that redraws twice).
     void button(unsigned int number, bool down)
     {
         x_.button(number, down);
         if (direct_) {
-            x_.sync();
-            show(program_.settle());
+            handled();
             return;
         }
         for (bool called = false; !called;) {
