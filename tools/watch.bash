@@ -1,0 +1,42 @@
+# SPDX-License-Identifier: MIT
+# Watching src/ for saves, for tools/run and tools/exercise (sourced, from the checkout's top).
+
+# Starts the watcher: each saved file's name, a line each, as the kernel reports it (inotify).
+# Once this returns, no save is missed. WATCH_PID is its process, for a trap to end.
+watch_start() {
+    coproc WATCH { exec inotifywait -m -r -e close_write,moved_to,delete --format '%f' src 2>&1; }
+    watch_pid=$WATCH_PID
+    local line
+    while read -r line <&"${WATCH[0]}" && [ "$line" != "Watches established." ]; do :; done
+}
+
+# Waits for the next save of the program's own files and sets the array `changed` to their
+# names; an editor's backups and swap files are not among them. Fails once the watcher has
+# ended.
+watch_next() {
+    local name
+    changed=()
+    while read -r name <&"${WATCH[0]}"; do
+        # A save is often several events (a new file renamed over the old): take them all.
+        while :; do
+            case $name in
+            .*) ;;
+            *.cpp | *.h | CMakeLists.txt) [[ " ${changed[*]} " == *" $name "* ]] || changed+=("$name") ;;
+            esac
+            read -r -t 0.05 name <&"${WATCH[0]}" || break
+        done
+        [ ${#changed[@]} -eq 0 ] || return 0
+    done
+    return 1
+}
+
+# Once watch_next has failed: ends the caller. Ctrl+C ends the watcher too, and its end is what
+# wakes a read that bash began just after the Ctrl+C came, without running the trap: that is
+# the caller's Ctrl+C, status 130. Any other end is a failure, said in words.
+watch_ended() {
+    local status=0
+    wait "$watch_pid" 2>/dev/null || status=$?
+    [ "$status" -ne 130 ] || exit 130
+    echo "$1: the file watcher (inotifywait) ended; nothing more is watched." >&2
+    exit 1
+}
