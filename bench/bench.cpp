@@ -3,9 +3,9 @@
 // alternating program and floor round by round so that drift of the machine cancels out.
 // Prints one table of medians and the ratio program/floor.
 //   glut-events-bench [--rounds N] [--quick]
-#include "desktop/program.h"
-#include "desktop/xclient.h"
-#include "desktop/xvfb.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_client.h"
+#include "desktop/x11_xvfb.h"
 #include "play.h"
 #include "src/config.h"
 

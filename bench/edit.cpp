@@ -5,8 +5,8 @@
 //   glut-events-bench-edit [--rounds N]
 #include "desktop/posix_fd.h"
 #include "desktop/posix_scratch.h"
-#include "desktop/program.h"
-#include "desktop/xvfb.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_xvfb.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 
 #include "config.h"
 #include "desktop/picture.h"
-#include "desktop/xclient.h"
+#include "desktop/x11_client.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ using desktop::Point;
 using desktop::Rgb;
 
 // Where a drawn scene is probed and what the probes must see: the one table of these rules.
-// The browser tests' probe (tests/web/scene.mjs) keeps a copy in its own language, which a
+// The browser tests' probe (browser/scene.mjs) keeps a copy in its own language, which a
 // test checks against this one (tests/scene_probes.cpp).
 struct ProbeRules {
     // A point of `size` pixels on the pixel corner (x, y) covers a square of that side placed

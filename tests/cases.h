@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Test cases that several tests share, each stated once: the five clicks of a whole scene and
 // the keys, with what the program writes for them. The browser tests' copy of the clicks,
-// tests/web/cases.mjs, is checked against this file (cases_test).
+// tests/page/cases.mjs, is checked against this file (cases_test).
 #pragma once
 
 #include "config.h"

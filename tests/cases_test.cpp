@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The browser tests' copy of the shared test cases (tests/web/cases.mjs) against tests/cases.h.
+// The browser tests' copy of the shared test cases (tests/page/cases.mjs) against tests/cases.h.
 #include "cases.h"
 
 #include <fstream>
@@ -17,7 +17,7 @@ TEST(SharedCases, TheBrowserTestsClickWhereTheDesktopTestsDo)
     clicks << "]";
     const std::string wanted = "export const fiveClicks = " + clicks.str() + ";";
 
-    const std::string path = GLUT_EVENTS_TESTS_DIR "/web/cases.mjs";
+    const std::string path = GLUT_EVENTS_TESTS_DIR "/page/cases.mjs";
     std::ifstream in(path);
     ASSERT_TRUE(in) << "cannot read " << path;
     std::string line, found;

@@ -5,10 +5,10 @@
 // legitimately differs, the test names the difference and accepts that much and no more.
 #include "cases.h"
 #include "config.h"
-#include "desktop/desktop.h"
-#include "desktop/program.h"
-#include "desktop/wine.h"
-#include "desktop/xclient.h"
+#include "desktop/desktop_session.h"
+#include "desktop/program_process.h"
+#include "desktop/wine_prefix.h"
+#include "desktop/x11_client.h"
 #include "probes.h"
 
 #include <gtest/gtest.h>

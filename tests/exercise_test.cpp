@@ -2,10 +2,10 @@
 // The exercises' checks are real: in a copy of this checkout, each check fails on the program as
 // it is, passes with the exercise's reference solution, and fails with a plausible wrong one,
 // each failure naming the first difference.
-#include "desktop/daemon.h"
+#include "desktop/desktop_daemon.h"
 #include "desktop/posix_fd.h"
 #include "desktop/posix_scratch.h"
-#include "desktop/program.h"
+#include "desktop/program_process.h"
 
 #include <csignal>
 #include <fstream>

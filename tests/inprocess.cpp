@@ -3,7 +3,7 @@
 #include "inprocess.h"
 
 #include "callbacks.h"
-#include "desktop/xvfb.h"
+#include "desktop/x11_xvfb.h"
 #include "scene.h"
 
 #include <GL/glx.h>

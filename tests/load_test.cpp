@@ -2,9 +2,9 @@
 // Floods of real input, as fast as XTest sends it: nothing lost, nothing repeated, nothing
 // out of order, and no memory kept per event.
 #include "config.h"
-#include "desktop/program.h"
-#include "desktop/xclient.h"
-#include "desktop/xvfb.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_client.h"
+#include "desktop/x11_xvfb.h"
 #include "play.h"
 #include "probes.h"
 

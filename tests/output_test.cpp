@@ -4,9 +4,9 @@
 #include "cases.h"
 #include "config.h"
 #include "desktop/posix_scratch.h"
-#include "desktop/program.h"
-#include "desktop/xclient.h"
-#include "desktop/xvfb.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_client.h"
+#include "desktop/x11_xvfb.h"
 #include "probes.h"
 
 #include <cstdio>

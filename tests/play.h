@@ -2,8 +2,8 @@
 // Model events sent to the program as real input, and its trace read for the expected lines.
 #pragma once
 
-#include "desktop/program.h"
-#include "desktop/xclient.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_client.h"
 #include "model.h"
 
 #include <functional>

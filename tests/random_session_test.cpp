@@ -3,9 +3,9 @@
 // and the final picture probed. GLUT_EVENTS_SESSIONS=N runs N sessions (a soak),
 // GLUT_EVENTS_SEED=S starts from seed S (alone, unless GLUT_EVENTS_SESSIONS is also set), and
 // GLUT_EVENTS_SESSION_LENGTH=N sets the events per session.
-#include "desktop/program.h"
-#include "desktop/xclient.h"
-#include "desktop/xvfb.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_client.h"
+#include "desktop/x11_xvfb.h"
 #include "play.h"
 #include "probes.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The documents against the program: the tour, played with the calls shown on every desktop,
-// under Wine and in the page, gives the transcript beside its script (examples/tour-trace.txt),
+// under Wine and in the page, gives the transcript beside its script (tour/trace.txt),
 // the README's table of calls and the desktops' table (docs/desktops.md).
 #include "desktop/calls.h"
 #include "desktop/posix_fd.h"
-#include "desktop/wine.h"
-#include "tour/tour.h"
+#include "desktop/wine_prefix.h"
+#include "dev/readme/tables.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -95,7 +95,7 @@ std::string differences(const Lines& readme, const Lines& measured)
 {
     std::vector<Event> want = events(readme), got = events(measured);
     if (want.size() != got.size()) {
-        return "examples/tour-trace.txt has " + std::to_string(want.size()) + " events, the run " +
+        return "tour/trace.txt has " + std::to_string(want.size()) + " events, the run " +
                std::to_string(got.size());
     }
     for (size_t i = 0; i < want.size(); i++) {
@@ -116,12 +116,12 @@ std::string differences(const Lines& readme, const Lines& measured)
         };
         if (want[i].command == got[i].command && ownLines(want[i]) != ownLines(got[i])) {
             return "event \"" + want[i].command +
-                   "\": examples/tour-trace.txt shows the program writing " +
+                   "\": tour/trace.txt shows the program writing " +
                    quoted(ownLines(want[i])) + ", the run gave " + quoted(ownLines(got[i]));
         }
         if (want[i].command != got[i].command ||
             timingFree(summary(want[i])) != timingFree(summary(got[i]))) {
-            return "event \"" + want[i].command + "\": examples/tour-trace.txt shows \"" +
+            return "event \"" + want[i].command + "\": tour/trace.txt shows \"" +
                    summary(want[i]) + "\", the run gave \"" + summary(got[i]) + "\"";
         }
     }

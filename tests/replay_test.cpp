@@ -3,11 +3,11 @@
 // annotated trace and a PNG that shows the dots; a malformed script is refused before
 // anything runs.
 #include "desktop/calls.h"
-#include "desktop/desktop.h"
+#include "desktop/desktop_session.h"
 #include "desktop/picture.h"
 #include "desktop/posix_process.h"
-#include "desktop/program.h"
-#include "desktop/wine.h"
+#include "desktop/program_process.h"
+#include "desktop/wine_prefix.h"
 #include "probes.h"
 #include "tools/replay/png.h"
 

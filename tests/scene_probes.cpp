@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The desktop tests' scene probes as JSON, for the test that checks the browser tests' copy of
-// them (tests/web/scene.check.mjs): the rule table, how colours are told apart, and for a set
+// them (tests/page/scene.check.mjs): the rule table, how colours are told apart, and for a set
 // of scenes every probe and what the probes find in pictures of one colour.
 #include "probes.h"
 

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "cases.h"
-#include "desktop/program.h"
-#include "desktop/xclient.h"
-#include "desktop/xvfb.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_client.h"
+#include "desktop/x11_xvfb.h"
 #include "probes.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // The settings are the learner's to change: with other dots, colours and window size in
 // src/config.h, a copy of this checkout builds, and the tests that take those settings from
 // there pass on it.
-#include "desktop/daemon.h"
+#include "desktop/desktop_daemon.h"
 #include "desktop/posix_fd.h"
 #include "desktop/posix_scratch.h"
 

@@ -2,9 +2,9 @@
 // Start-up, end to end: the window the program opens, its first trace lines, where its
 // command line goes, and what happens with no display to open.
 #include "config.h"
-#include "desktop/program.h"
-#include "desktop/xclient.h"
-#include "desktop/xvfb.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_client.h"
+#include "desktop/x11_xvfb.h"
 #include "probes.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // allocated. It runs on Mesa's llvmpipe, the driver learners get: softpipe, which spares
 // valgrind llvmpipe's JIT, dies in Mesa's own cleanup at exit from Mesa 25 on (a double free).
 #include "desktop/posix_scratch.h"
-#include "desktop/program.h"
-#include "desktop/xclient.h"
-#include "desktop/xvfb.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_client.h"
+#include "desktop/x11_xvfb.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

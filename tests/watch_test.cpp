@@ -5,9 +5,9 @@
 #include "config.h"
 #include "desktop/posix_fd.h"
 #include "desktop/posix_scratch.h"
-#include "desktop/program.h"
-#include "desktop/xclient.h"
-#include "desktop/xvfb.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_client.h"
+#include "desktop/x11_xvfb.h"
 
 #include <algorithm>
 #include <csignal>

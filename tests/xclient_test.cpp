@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The tests' own X client: a server it cannot reach, and a window that is gone, are errors
 // for the caller that leave nothing open and the process running.
-#include "desktop/program.h"
-#include "desktop/xclient.h"
-#include "desktop/xvfb.h"
+#include "desktop/program_process.h"
+#include "desktop/x11_client.h"
+#include "desktop/x11_xvfb.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

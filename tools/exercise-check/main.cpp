@@ -9,7 +9,7 @@
 // y up from the bottom) and task.md (its "Hint:" line is shown on a failure).
 #include "desktop/posix_fd.h"
 #include "desktop/posix_scratch.h"
-#include "desktop/program.h"
+#include "desktop/program_process.h"
 #include "probes.h"
 #include "tools/replay/png.h"
 

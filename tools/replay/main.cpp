@@ -8,11 +8,11 @@
 //   glut-events-replay [--desktop bare|openbox|gnome|kde | --display NAME] [--calls]
 //                      [--program PATH] SCRIPT
 #include "desktop/calls.h"
-#include "desktop/desktop.h"
-#include "desktop/program.h"
-#include "desktop/wine.h"
-#include "desktop/xclient.h"
-#include "desktop/xvfb.h"
+#include "desktop/desktop_session.h"
+#include "desktop/program_process.h"
+#include "desktop/wine_prefix.h"
+#include "desktop/x11_client.h"
+#include "desktop/x11_xvfb.h"
 #include "png.h"
 #include "script.h"
 
