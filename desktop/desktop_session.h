@@ -4,9 +4,9 @@
 // their Xwayland.
 #pragma once
 
+#include "dbus_remote_desktop.h"
 #include "desktop_daemon.h"
 #include "posix_scratch.h"
-#include "dbus_remote_desktop.h"
 #include "x11_client.h"
 #include "x11_xvfb.h"
 

@@ -2,8 +2,8 @@
 // XClient: window lookup, pixel capture and XTest input on a private server.
 #include "x11_client.h"
 
-#include "posix_fd.h"
 #include "dbus_remote_desktop.h"
+#include "posix_fd.h"
 #include "x11_handles.h"
 
 #include <GL/glx.h>

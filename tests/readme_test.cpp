@@ -115,14 +115,13 @@ std::string differences(const Lines& readme, const Lines& measured)
             return text.empty() ? std::string("nothing") : text;
         };
         if (want[i].command == got[i].command && ownLines(want[i]) != ownLines(got[i])) {
-            return "event \"" + want[i].command +
-                   "\": tour/trace.txt shows the program writing " +
+            return "event \"" + want[i].command + "\": tour/trace.txt shows the program writing " +
                    quoted(ownLines(want[i])) + ", the run gave " + quoted(ownLines(got[i]));
         }
         if (want[i].command != got[i].command ||
             timingFree(summary(want[i])) != timingFree(summary(got[i]))) {
-            return "event \"" + want[i].command + "\": tour/trace.txt shows \"" +
-                   summary(want[i]) + "\", the run gave \"" + summary(got[i]) + "\"";
+            return "event \"" + want[i].command + "\": tour/trace.txt shows \"" + summary(want[i]) +
+                   "\", the run gave \"" + summary(got[i]) + "\"";
         }
     }
     return "";
