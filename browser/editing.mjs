@@ -71,12 +71,14 @@ export function snapshot(directory, base = directory, into = {}) {
   return into;
 }
 
-// serve.mjs with the compile service for `copy`, serving the page's build. Resolves to its URL,
-// its log so far, a wait for a line of it, and a stop.
-export async function startEditServer(copy) {
+// serve.mjs with the compile service for `copy`, serving the page's build, with `env` added to
+// its environment. Resolves to its URL, its log so far, a wait for a line of it, a stop, and
+// its end (resolves to its exit code).
+export async function startEditServer(copy, { env = {} } = {}) {
   const child = spawn(process.execPath,
     [join(top, 'tools/page-server/serve.mjs'), buildDirectory, '0', '--edit', copy],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+    { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
+  const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve(code ?? signal)));
   let log = '';
   const waiting = [];
   child.stdout.on('data', (chunk) => {
@@ -99,17 +101,24 @@ export async function startEditServer(copy) {
       }
     }),
     stop: () => child.kill(),
+    ended,
+    pid: child.pid,
   };
   const exited = new Promise((_, reject) =>
     child.on('exit', (code) => reject(new Error(`the server ended with ${code}:\n${log}`))));
-  await Promise.race([server.waitFor(/^serving http/m), exited]);
-  server.url = /serving (http:\/\/\S+\/)/.exec(log)[1];
+  await Promise.race([server.waitFor(/^to edit .* open http/m), exited]);
+  // The page's address, and the one with the secret that makes a browser its editor.
+  server.plainUrl = /serving (http:\/\/\S+\/)/.exec(log)[1];
+  server.url = /^to edit .* open (http:\/\/\S+)$/m.exec(log)[1];
   return server;
 }
 
-// The page's secret, as the service fills it into the page it serves.
+// The page's secret, as the service fills it into the page for the browser that opened the
+// address with it: the cookie that address sets, then the page with that cookie.
 export async function pageToken(url) {
-  const page = await (await fetch(url)).text();
+  const opened = await fetch(url, { redirect: 'manual' });
+  const cookie = opened.headers.get('set-cookie').split(';')[0];
+  const page = await (await fetch(new URL('/', url), { headers: { Cookie: cookie } })).text();
   return /<meta name="edit-token" content="([0-9a-f]+)">/.exec(page)[1];
 }
 

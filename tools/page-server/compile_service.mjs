@@ -2,18 +2,24 @@
 // The page's compile service, for serve.mjs --edit: it gives the page the program's files of
 // src/, compiles the page's edited copies of them with emscripten (an incremental build in
 // build/web-edit/, outside src/) and saves them into src/ when asked. It is for this
-// machine's own page alone: every request must name the server's loopback address as its Host
-// (a rebound name does not), every call must come from its page (Origin) with the secret that
-// the page got from this start of the server. A refusal is a 4xx with a one-line reason, and
-// changes nothing.
+// machine's own page, in the browser of whoever started it: every request must name the
+// server's loopback address as its Host (a rebound name does not), and every call must come from
+// its page (Origin) with this start's secret. The secret is in the address that the server prints
+// at its start, never in what a plain request gets: opened once, it becomes a cookie of that
+// browser alone, and the page that cookie fetches carries it. A refusal is a 4xx with a one-line
+// reason, and changes nothing.
 import { spawn } from 'node:child_process';
 import { randomBytes, timingSafeEqual } from 'node:crypto';
-import { constants, createReadStream } from 'node:fs';
-import { access, mkdir, readFile, readdir, rename, rm, stat, writeFile } from 'node:fs/promises';
+import { constants } from 'node:fs';
+import { access, lstat, mkdir, open, readFile, readdir, rename, rm, stat, writeFile }
+  from 'node:fs/promises';
 import { availableParallelism } from 'node:os';
 import { dirname, join, relative } from 'node:path';
 
 export const maxBody = 256 * 1024;
+// What of a refused body is still read, so that its sender gets the answer, and for how long.
+const drainBytes = 16 * 1024 * 1024;
+const drainSeconds = 10;
 const buildSeconds = Number(process.env.GLUT_EVENTS_EDIT_TIME_LIMIT ?? 60);
 const tokenHeader = 'x-edit-token';
 
@@ -24,7 +30,46 @@ class Refusal extends Error {
   }
 }
 
-// Runs a command; resolves to its exit code (null if it was stopped) and its output.
+// The processes of a session (as `ps -s` lists them): a build's compilers lead process groups
+// of their own (ninja makes them), but stay in the session that the build began.
+async function sessionMembers(session) {
+  const members = [];
+  for (const entry of await readdir('/proc')) {
+    if (/^\d+$/.test(entry)) {
+      try {
+        const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
+        // pid (comm) state ppid pgrp session ...: comm may hold blanks and brackets.
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        // An ended process (a zombie, Z) waits only for its parent to take its status.
+        if (Number(fields[3]) === session && fields[0] !== 'Z') {
+          members.push(Number(entry));
+        }
+      } catch {
+        // gone meanwhile
+      }
+    }
+  }
+  return members;
+}
+
+// Ends every process of the session, until none is left.
+export async function endSession(session) {
+  for (let members; (members = await sessionMembers(session)).length > 0;) {
+    for (const pid of members) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // gone meanwhile
+      }
+    }
+  }
+}
+
+// The sessions of the commands running now, for stopAll.
+const running = new Set();
+
+// Runs a command in a session of its own; resolves to its exit code (null if it was stopped)
+// and its output. Stopping it ends the whole session: the compilers too.
 function run(command, args, { cwd, env, seconds }) {
   return new Promise((resolve) => {
     const child = spawn(command, args, { cwd, env, stdio: ['ignore', 'pipe', 'pipe'],
@@ -33,19 +78,30 @@ function run(command, args, { cwd, env, seconds }) {
     child.stdout.on('data', (chunk) => { output += chunk; });
     child.stderr.on('data', (chunk) => { output += chunk; });
     let late = false;
+    if (child.pid) {
+      running.add(child.pid);
+    }
     const timer = seconds && setTimeout(() => {
       late = true;
-      process.kill(-child.pid, 'SIGKILL');
+      endSession(child.pid);
     }, seconds * 1000);
+    // Once the command and every process that holds its output have ended.
     child.on('close', (code) => {
       clearTimeout(timer);
+      running.delete(child.pid);
       resolve({ code: late ? null : code, output });
     });
     child.on('error', (error) => {
       clearTimeout(timer);
+      running.delete(child.pid);
       resolve({ code: -1, output: String(error) });
     });
   });
+}
+
+// Ends every build that runs: when the service itself ends.
+export function stopAll() {
+  return Promise.all([...running].map(endSession));
 }
 
 async function onPath(name) {
@@ -116,15 +172,59 @@ export async function editService({ checkout, served, log = () => {} }) {
       }
     }
   }
-  // The program's files are those of src/, but for those the page gives.
+  // A file of src/ that the program is made of: a plain file, or a refusal that says what it is
+  // instead. A link or a missing file would have the build take an old copy of it.
+  async function plainFile(name) {
+    const path = join(src, name);
+    let found;
+    try {
+      found = await lstat(path);
+    } catch (error) {
+      if (error.code === 'ENOENT') {
+        throw new Refusal(409, `src/${name} is missing: the program is made of it (git checkout ` +
+          `src/${name} brings it back)`);
+      }
+      throw error;
+    }
+    if (found.isSymbolicLink()) {
+      throw new Refusal(409, `src/${name} is a symbolic link: the page edits and builds plain ` +
+        'files only (put the file itself in src/)');
+    }
+    if (!found.isFile()) {
+      throw new Refusal(409, `src/${name} is not a plain file: the page edits and builds plain ` +
+        'files only');
+    }
+    return path;
+  }
+
+  // The program's files are those of src/, but for those the page gives; a file taken out of
+  // src/ is taken out of the tree too.
   async function prepareTree(given = {}) {
+    for (const name of names) {
+      if (given[name] === undefined) {
+        await plainFile(name);
+      }
+    }
     for (const part of ['calls', 'page']) {
       await copyTree(join(checkout, part), join(tree, part));
     }
+    const kept = new Set();
     for (const entry of await readdir(src, { withFileTypes: true })) {
       if (entry.isFile() && !entry.name.startsWith('.')) {
+        kept.add(entry.name);
         await writeIfChanged(join(tree, 'src', entry.name),
           given[entry.name] ?? await readFile(join(src, entry.name), 'utf8'));
+      }
+    }
+    for (const name of names) {
+      if (given[name] !== undefined && !kept.has(name)) {
+        kept.add(name);
+        await writeIfChanged(join(tree, 'src', name), given[name]);
+      }
+    }
+    for (const name of await readdir(join(tree, 'src')).catch(() => [])) {
+      if (!kept.has(name)) {
+        await rm(join(tree, 'src', name), { recursive: true, force: true });
       }
     }
     for (const file of ['CMakeLists.txt', 'cmake/emscripten.cmake']) {
@@ -171,28 +271,30 @@ export async function editService({ checkout, served, log = () => {} }) {
       { env, seconds: buildSeconds });
   }
 
-  // The first build, at the start: the page's first Run is then an incremental one.
-  let warming = (async () => {
-    await prepareTree();
-    const result = await build();
-    log(result.code === 0 ? 'the edit build is ready'
-      : `the edit build failed at the start:\n${result.output}`);
-  })().finally(() => { warming = null; });
-
   async function body(request) {
-    const length = Number(request.headers['content-length'] ?? 0);
-    if (length > maxBody) {
-      throw new Refusal(413, `the request is larger than ${maxBody / 1024} KiB`);
+    const tooLarge = () => new Refusal(413, `the request is larger than ${maxBody / 1024} KiB`);
+    if (Number(request.headers['content-length'] ?? 0) > maxBody) {
+      throw tooLarge();
     }
-    const chunks = [];
-    let size = 0;
-    for await (const chunk of request) {
-      size += chunk.length;
-      if (size > maxBody) {
-        throw new Refusal(413, `the request is larger than ${maxBody / 1024} KiB`);
-      }
-      chunks.push(chunk);
-    }
+    // Read by events: an async iterator left early would destroy the request, and with it the
+    // connection that the refusal is to go back on.
+    const chunks = await new Promise((resolve, reject) => {
+      const read = [];
+      let size = 0;
+      const take = (chunk) => {
+        size += chunk.length;
+        if (size > maxBody) {
+          request.off('data', take);
+          request.pause();
+          reject(tooLarge());
+        } else {
+          read.push(chunk);
+        }
+      };
+      request.on('data', take);
+      request.once('end', () => resolve(read));
+      request.once('error', reject);
+    });
     let parsed;
     try {
       parsed = JSON.parse(Buffer.concat(chunks).toString('utf8'));
@@ -223,32 +325,112 @@ export async function editService({ checkout, served, log = () => {} }) {
   async function current() {
     const texts = {};
     for (const name of names) {
-      texts[name] = await readFile(join(src, name), 'utf8');
+      texts[name] = await readFile(await plainFile(name), 'utf8');
     }
     return texts;
   }
 
-  // Each file written beside itself, then renamed over it: a reader sees the old text or the
-  // new, never a part. All are written before any is renamed.
-  async function save(given) {
-    const now = await current();
-    const changed = Object.keys(given).filter((name) => given[name] !== now[name]);
-    const written = [];
+  // A save is all or none, across files and across a crash. The new texts are written and
+  // flushed into a directory of the service's own (never into src/), which is then renamed to
+  // `committed`: from that moment the save has happened, and each file is renamed into src/.
+  // A start that finds `committed` finishes what a crash interrupted; one that finds an
+  // uncommitted save drops it.
+  const saves = join(top, 'saves');
+  const committed = join(saves, 'committed');
+  async function flushed(path) {
+    const handle = await open(path, 'r');
     try {
-      for (const name of changed) {
-        const temporary = join(src, `.${name}.${randomBytes(6).toString('hex')}.tmp`);
-        await writeFile(temporary, given[name], { flag: 'wx' });
-        written.push([temporary, join(src, name)]);
-      }
+      await handle.sync();
+    } finally {
+      await handle.close();
+    }
+  }
+  async function finishSave() {
+    let manifest;
+    try {
+      manifest = JSON.parse(await readFile(join(committed, 'manifest.json'), 'utf8'));
     } catch (error) {
-      await Promise.all(written.map(([temporary]) => rm(temporary, { force: true })));
+      if (error.code === 'ENOENT') {
+        return;
+      }
       throw error;
     }
-    for (const [temporary, file] of written) {
-      await rename(temporary, file);
+    for (const name of manifest) {
+      // Renamed already where a crash came after it.
+      await rename(join(committed, name), join(src, name)).catch((error) => {
+        if (error.code !== 'ENOENT') {
+          throw error;
+        }
+      });
     }
+    await flushed(src);
+    await rm(committed, { recursive: true, force: true });
+  }
+  async function recoverSaves() {
+    await mkdir(saves, { recursive: true });
+    await finishSave();
+    for (const name of await readdir(saves)) {
+      await rm(join(saves, name), { recursive: true, force: true });
+    }
+  }
+  const recovered = recoverSaves();
+
+  async function save(given) {
+    await recovered;
+    const now = await current();
+    const changed = Object.keys(given).filter((name) => given[name] !== now[name]);
+    if (changed.length === 0) {
+      return changed;
+    }
+    const staging = join(saves, `new-${randomBytes(6).toString('hex')}`);
+    try {
+      await mkdir(staging);
+      for (const name of changed) {
+        await writeFile(join(staging, name), given[name], { flag: 'wx' });
+        await flushed(join(staging, name));
+      }
+      await writeFile(join(staging, 'manifest.json'), JSON.stringify(changed));
+      await flushed(join(staging, 'manifest.json'));
+      await flushed(staging);
+      await rename(staging, committed);
+      await flushed(saves);
+    } catch (error) {
+      await rm(staging, { recursive: true, force: true });
+      throw error;
+    }
+    await finishSave();
     return changed;
   }
+
+  // The last program that built and linked, whole: the page's Start again and every load of it
+  // take it from here, never from the build directory that a failed link may leave half done.
+  const programs = join(top, 'programs');
+  let good = null;
+  async function keep(number) {
+    const into = join(programs, String(number));
+    await rm(into, { recursive: true, force: true });
+    await mkdir(into, { recursive: true });
+    for (const file of ['program.js', 'program.wasm', 'settings.json']) {
+      await writeFile(join(into, file), await readFile(join(binary, file)));
+    }
+    const old = good;
+    good = into;
+    if (old) {
+      await rm(old, { recursive: true, force: true });
+    }
+  }
+
+  // The first build, at the start: the page's first Run is then an incremental one.
+  let warming = (async () => {
+    await rm(programs, { recursive: true, force: true });
+    await prepareTree().catch((error) => log(`the edit build cannot start: ${error.message}`));
+    const result = await build();
+    if (result.code === 0) {
+      await keep(0);
+    }
+    log(result.code === 0 ? 'the edit build is ready'
+      : `the edit build failed at the start:\n${result.output}`);
+  })().finally(() => { warming = null; });
 
   async function compile(given) {
     if (building) {
@@ -276,8 +458,9 @@ export async function editService({ checkout, served, log = () => {} }) {
         reason: errors.length ? `src/${errors[0].file}, line ${errors[0].line}: ${errors[0].message}`
           : (linker ? linker[1] : 'the build failed') };
     }
+    await keep(number);
     // The settings the new program was built with, for the page's texts that name them.
-    const settings = JSON.parse(await readFile(join(binary, 'settings.json'), 'utf8'));
+    const settings = JSON.parse(await readFile(join(good, 'settings.json'), 'utf8'));
     return { built: true, build: number, seconds, settings };
   }
 
@@ -287,17 +470,37 @@ export async function editService({ checkout, served, log = () => {} }) {
     '/edit/save': async (parsed) => ({ saved: await save(files(parsed)) }),
   };
 
+  const cookie = () => `glut_events_edit_${address.port}`;
   function check(request) {
     const own = `127.0.0.1:${address.port}`;
     if (request.headers.host !== own) {
       throw new Refusal(403, `this server answers only requests for ${own}`);
     }
   }
+  const isSecret = (given) => {
+    const token = Buffer.from(String(given ?? ''));
+    return token.length === secret.length && timingSafeEqual(token, Buffer.from(secret));
+  };
+  // The secret of the request's cookie, where it is this start's.
+  function cookieSecret(request) {
+    for (const part of String(request.headers.cookie ?? '').split(';')) {
+      const [name, ...value] = part.trim().split('=');
+      if (name === cookie() && isSecret(value.join('='))) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   return {
-    // The page, with the secret filled in: only a page whose Host is this server's gets it.
-    page: (text) => text.replace('<meta name="edit-token" content="">',
-      `<meta name="edit-token" content="${secret}">`),
+    // The address to open, once, in the browser that is to edit: it sets the cookie.
+    address: () => `http://127.0.0.1:${address.port}/?secret=${secret}`,
+
+    // The page, with the secret filled in for the browser whose cookie has it, and for no other.
+    page: (text, request) => (cookieSecret(request)
+      ? text.replace('<meta name="edit-token" content="">',
+        `<meta name="edit-token" content="${secret}">`)
+      : text),
 
     listening(server) {
       address = server.address();
@@ -307,17 +510,35 @@ export async function editService({ checkout, served, log = () => {} }) {
     async handle(request, response) {
       try {
         check(request);
-        const path = new URL(request.url, 'http://127.0.0.1').pathname;
+        const url = new URL(request.url, 'http://127.0.0.1');
+        const path = url.pathname;
+        if (url.searchParams.has('secret')) {
+          if (!isSecret(url.searchParams.get('secret'))) {
+            throw new Refusal(403, 'that is not this start\'s secret: open the address that ' +
+              'tools/page printed when it started');
+          }
+          // The secret leaves the address (and the browser's history) for a cookie that only
+          // this server's own pages are sent.
+          response.writeHead(303, {
+            Location: path,
+            'Set-Cookie': `${cookie()}=${secret}; Path=/; HttpOnly; SameSite=Strict`,
+            'Cache-Control': 'no-store',
+          }).end();
+          return true;
+        }
         if (path.startsWith('/edit/program.')) {
           const file = { '/edit/program.js': 'program.js', '/edit/program.wasm': 'program.wasm' }[path];
           if (!file || request.method !== 'GET') {
             throw new Refusal(404, 'not found');
           }
+          if (!good) {
+            throw new Refusal(404, 'no edited program has been built yet: press Run');
+          }
+          const bytes = await readFile(join(good, file));
           response.writeHead(200, {
             'Content-Type': file.endsWith('.js') ? 'text/javascript; charset=utf-8' : 'application/wasm',
             'Cache-Control': 'no-store', 'X-Content-Type-Options': 'nosniff',
-          });
-          createReadStream(join(binary, file)).pipe(response);
+          }).end(bytes);
           return true;
         }
         if (!path.startsWith('/edit/')) {
@@ -327,8 +548,7 @@ export async function editService({ checkout, served, log = () => {} }) {
           throw new Refusal(403, 'only this server\'s own page may call it (Origin ' +
             `${request.headers.origin ?? 'missing'})`);
         }
-        const token = Buffer.from(String(request.headers[tokenHeader] ?? ''));
-        if (token.length !== secret.length || !timingSafeEqual(token, Buffer.from(secret))) {
+        if (!isSecret(request.headers[tokenHeader])) {
           throw new Refusal(403, 'the request lacks the secret that this server gave its page');
         }
         if (request.method !== 'POST') {
@@ -346,12 +566,50 @@ export async function editService({ checkout, served, log = () => {} }) {
         if (status === 500) {
           log(`error: ${error.stack}`);
         }
-        // The rest of a refused body is not read: the connection is closed after the answer.
-        response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8',
-          Connection: 'close' }).end(`${error.message}\n`);
-        request.resume();
+        refuse(request, response, status, error.message);
       }
       return true;
     },
+
+    // Ends the builds that run, compilers and all.
+    stop: stopAll,
   };
+}
+
+// Answers a request with a refusal, its reason on one line, and closes the connection. A body
+// still coming is read and dropped first, as far as a bound, so that the sender gets the answer
+// rather than a connection reset under its writes; past the bound, the answer goes and the
+// connection is cut.
+export function refuse(request, response, status, reason, headers = {}) {
+  const answer = () => {
+    if (!response.headersSent) {
+      response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8',
+        Connection: 'close', ...headers }).end(`${reason}\n`);
+    }
+  };
+  const bodyComing = !request.complete && (Number(request.headers['content-length'] ?? 0) > 0 ||
+    request.headers['transfer-encoding'] !== undefined);
+  if (!bodyComing) {
+    answer();
+    return;
+  }
+  let read = 0;
+  const cut = () => {
+    answer();
+    response.once('finish', () => request.socket.destroy());
+  };
+  const timer = setTimeout(cut, drainSeconds * 1000);
+  request.on('data', (chunk) => {
+    read += chunk.length;
+    if (read > drainBytes) {
+      clearTimeout(timer);
+      cut();
+    }
+  });
+  request.once('end', () => {
+    clearTimeout(timer);
+    answer();
+  });
+  request.once('close', () => clearTimeout(timer));
+  request.resume();
 }
