@@ -4,9 +4,11 @@
 
 #include "posix_fd.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace desktop {
@@ -15,7 +17,8 @@ ScratchDirectory::ScratchDirectory()
 {
     char name[] = "/tmp/glut-events-XXXXXX";
     if (!::mkdtemp(name)) {
-        throw std::runtime_error("mkdtemp failed");
+        throw std::runtime_error(std::string("cannot make a scratch directory in /tmp: ") +
+                                 std::strerror(errno));
     }
     path_ = name;
 }
@@ -30,7 +33,18 @@ std::string ScratchDirectory::file(const std::string& name, const std::string& c
 {
     std::string path = path_ + "/" + name;
     if (!content.empty()) {
-        std::ofstream(path) << content;
+        // A full disk is the machine's fault, to be said as such: never a file read back short.
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        bool written = out && std::fwrite(content.data(), 1, content.size(), out) == content.size();
+        int error = errno;
+        if (out && std::fclose(out) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) {
+            throw std::runtime_error("cannot write the scratch file " + path + ": " +
+                                     std::strerror(error));
+        }
     }
     return path;
 }
