@@ -10,16 +10,21 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace desktop;
 using namespace probes;
 
 class Flood : public testing::Test {
   protected:
-    // `calls`: the build that shows each call before the lines it writes.
-    explicit Flood(bool calls = false)
+    // `calls`: the build that shows each call before the lines it writes; `env`, more of the
+    // program's environment.
+    explicit Flood(bool calls = false, std::vector<std::string> env = {})
         : calls(calls),
           program(Program::Options{.display = server().name(),
+                                   .env = std::move(env),
                                    .executable = calls ? GLUT_EVENTS_CALLS : GLUT_EVENTS_PROGRAM}),
           x(server().name())
     {
@@ -127,10 +132,18 @@ TEST_P(Floods, TenThousandClicksAreEachTracedOnceInOrder)
     EXPECT_TRUE(program.running());
 }
 
+// The memory the program itself keeps, with what follows the scheduler held still: Mesa's
+// llvmpipe rasterises on the program's own thread, not on one per core whose lag varies, and
+// malloc keeps one arena, not one more for each thread that happened to contend.
+class SteadyFlood : public Flood {
+  protected:
+    SteadyFlood() : Flood(false, {"LP_NUM_THREADS=0", "MALLOC_ARENA_MAX=1"}) {}
+};
+
 // Xlib keeps the memory of its largest backlog of events for good, and how large a backlog a
 // flood builds depends on the scheduler. Sent in equal bursts, each answered before the next,
 // floods build the same backlog every time: what is left is the memory kept per event.
-TEST_F(Flood, MemoryStaysFlatFromOneFloodToTheNext)
+TEST_F(SteadyFlood, MemoryStaysFlatFromOneFloodToTheNext)
 {
 #ifdef GLUT_EVENTS_SANITIZE
     GTEST_SKIP() << "under AddressSanitizer resident memory measures its quarantine of freed "

@@ -10,7 +10,20 @@ build=$1 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
+# It packs what the suite built, and builds nothing: by default cpack first builds the
+# generator's `preinstall` target, which with Makefiles is `all` (and the builds beside this
+# one, made again each time), under the tests that run meanwhile. The build's own settings,
+# with the generator named as Ninja, which has no such target.
+cat >"$work/CPackConfig.cmake" <<CONFIG
+include("$build/CPackConfig.cmake")
+set(CPACK_CMAKE_GENERATOR Ninja)
+CONFIG
+(cd "$build" && cpack -G DEB --config "$work/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log") ||
+    { cat "$work/cpack.log"; exit 1; }
+if grep -i preinstall "$work/cpack.log"; then
+    echo "cpack built the preinstall target before packing"
+    exit 1
+fi
 deb=$(ls "$work"/out/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
