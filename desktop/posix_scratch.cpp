@@ -15,9 +15,11 @@ namespace desktop {
 
 ScratchDirectory::ScratchDirectory()
 {
-    char name[] = "/tmp/glut-events-XXXXXX";
-    if (!::mkdtemp(name)) {
-        throw std::runtime_error(std::string("cannot make a scratch directory in /tmp: ") +
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string parent = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    std::string name = parent + "/glut-events-XXXXXX";
+    if (!::mkdtemp(name.data())) {
+        throw std::runtime_error("cannot make a scratch directory in " + parent + ": " +
                                  std::strerror(errno));
     }
     path_ = name;
