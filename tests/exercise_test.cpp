@@ -34,7 +34,7 @@ class Check : public testing::TestWithParam<Exercise> {
         mirror(GLUT_EVENTS_CHECKOUT, copy);
         if (!patch.empty()) {
             runToEnd({"patch", "--quiet", "--no-backup-if-mismatch", "-p1", "-d", copy, "-i",
-                      copy + "/exercises/" + GetParam().name + "/" + patch},
+                      copy + "/tests/exercises/" + GetParam().name + "/" + patch},
                      {}, copy + "/patch.log", timeout());
         }
         return copy;
@@ -118,7 +118,7 @@ TEST(Exercise, WatchingChecksAgainOnEachSave)
     run.linesThrough("not yet: ", timeout(milliseconds(300000)));
     run.linesThrough("== save a file in src/ to check again");
     runToEnd({"patch", "--quiet", "--no-backup-if-mismatch", "-p1", "-d", copy, "-i",
-              copy + "/exercises/clear-key/solution.patch"},
+              copy + "/tests/exercises/clear-key/solution.patch"},
              {}, copy + "/patch.log", timeout());
     run.linesThrough("== keyboard.cpp changed: checking clear-key again");
     run.linesThrough("passed");

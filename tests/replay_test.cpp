@@ -2,14 +2,14 @@
 // The replay tool, run as a user runs it: a script with every command gives the expected
 // annotated trace and a PNG that shows the dots; a malformed script is refused before
 // anything runs.
-#include "desktop/calls.h"
 #include "desktop/desktop_session.h"
-#include "desktop/picture.h"
 #include "desktop/posix_process.h"
 #include "desktop/program_process.h"
 #include "desktop/wine_prefix.h"
 #include "probes.h"
 #include "tools/replay/png.h"
+#include "trace/calls.h"
+#include "trace/picture.h"
 
 #include <algorithm>
 #include <csignal>
@@ -23,16 +23,20 @@
 #include <unistd.h>
 
 using namespace desktop;
+using namespace trace;
 using namespace probes;
 using Lines = std::vector<std::string>;
 
 namespace {
 
-// Runs the replay tool on a script; it starts its own X server.
+// Runs the replay tool on a script, in `directory` (where its shots go) if one is given; it
+// starts its own X server.
 struct Replay {
-    explicit Replay(const std::string& script, Lines options = {})
-        : process(
-              {.args = withScript(std::move(options), script), .executable = GLUT_EVENTS_REPLAY})
+    explicit Replay(const std::string& script, Lines options = {},
+                    const std::string& directory = "")
+        : process({.args = withScript(std::move(options), script),
+                   .executable = GLUT_EVENTS_REPLAY,
+                   .directory = directory})
     {
         while (!process.atEnd()) {
             lines.push_back(process.nextLine());
@@ -82,28 +86,26 @@ testing::AssertionResult startsAsTheProgramStarts(const Lines& start)
 TEST(Replay, EveryCommandShowsTheTraceItCaused)
 {
     ScratchDirectory dir;
-    std::string shot = dir.file("three.png");
+    const std::string shot = "three.png";
     std::string script = dir.file("all.txt", "# every command\n"
                                              "click 40 250\n"
                                              "press left 100 60\n"
                                              "release left 100 60\n"
                                              "click 160 200\n"
-                                             "shot " +
-                                                 shot +
-                                                 "\n"
-                                                 "mclick 10 10\n"
-                                                 "wheel down\n"
-                                                 "key Down\n"
-                                                 "key F5\n"
-                                                 "type Hi!\n"
-                                                 "resize 200 100\n"
-                                                 "rclick 5 5\n"
-                                                 "\n"
-                                                 "  click 20 30\n"
-                                                 "press 2 1 1\n"
-                                                 "release middle 1 1\n"
-                                                 "key Escape\n");
-    Replay replay(script);
+                                             "shot three.png\n"
+                                             "mclick 10 10\n"
+                                             "wheel down\n"
+                                             "key Down\n"
+                                             "key F5\n"
+                                             "type Hi!\n"
+                                             "resize 200 100\n"
+                                             "rclick 5 5\n"
+                                             "\n"
+                                             "  click 20 30\n"
+                                             "press 2 1 1\n"
+                                             "release middle 1 1\n"
+                                             "key Escape\n");
+    Replay replay(script, {}, dir.path());
     EXPECT_TRUE(replay.status.exited && replay.status.code == 0) << replay.status.describe() << "\n"
                                                                  << replay.process.errors();
 
@@ -130,7 +132,7 @@ TEST(Replay, EveryCommandShowsTheTraceItCaused)
                            "# press 2 1 1", "# release middle 1 1", "# key Escape",
                            "escape pressed", "# the program ended with exit status 0"}));
 
-    Image picture = replay::readPng(shot);
+    Image picture = replay::readPng(dir.path() + "/" + shot);
     EXPECT_EQ(sceneProblems(picture, {{40, 50}, {100, 240}, {160, 100}}), "");
 }
 
