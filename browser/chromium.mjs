@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { sceneProblems } from './scene.mjs';
-import { buildDirectory, scratchDirectory } from './build.mjs';
+import { buildDirectory, loadCore, scratchDirectory } from './build.mjs';
 
 export { buildDirectory };
 const top = new URL('..', import.meta.url).pathname;
@@ -101,7 +101,11 @@ export const redraw = 'display() called...';
 // the calls view is both, in order.
 export const trace = '#console > .out';
 export const withCalls = '#console > .call, #console > .out';
-export const callLine = /^(display|reshape|mouse|keyboard|special)\(.*\)$/;
+// Resolves to a test of whether a line is one of the calls, as the page tells them apart.
+export async function callReader() {
+  const core = await loadCore();
+  return (line) => JSON.parse(core.readCall(line)) !== null;
+}
 
 // The panel's lines picked by `selector`, in order, without their newlines. Runs in the page.
 function shown(selector) {

@@ -7,7 +7,8 @@
 // before index.js: the program's module is there when emscripten's code looks for it.
 import { builtLast, setUpEdits } from './edits.mjs';
 import { setUpInput } from './input.mjs';
-import { setUpPanel, traced } from './panel.mjs';
+import { loadCore } from './core.mjs';
+import { readWith, setUpPanel, traced } from './panel.mjs';
 import { fail, hasFailed, startEdited, startProgram, windowCanvas } from './program.mjs';
 import { files, mark, reveal, revealCallback, showSource, sourceFailed } from './source.mjs';
 import { tick } from './tries.mjs';
@@ -24,6 +25,12 @@ setUpPanel({
 });
 setUpEdits();
 if (startProgram()) {
+  // Loaded as the program starts: its first lines wait for it.
+  loadCore().then(readWith, (error) => {
+    readWith(null);
+    fail(`The page could not load its trace reader (trace.js and trace.wasm): ${error.message}. ` +
+      'Build the page again and reload it.');
+  });
   showSource().catch(sourceFailed);
 }
 setUpInput();

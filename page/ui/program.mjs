@@ -2,7 +2,7 @@
 // The program running in the window: the module of its run, which takes its output to the
 // trace panel; its start, its ending and its failures, said in the status in words; and the
 // program built from the edited files, started in its place.
-import { appendLine, newRun, writeLine } from './panel.mjs';
+import { startRun, writeLine } from './panel.mjs';
 
 const statusView = document.getElementById('status');
 const frame = document.getElementById('window');
@@ -163,8 +163,7 @@ export function startEdited(build) {
       for (const button of document.querySelectorAll(windowControls)) {
         button.disabled = false;
       }
-      newRun();
-      appendLine('mark', '— started again, with the edited files —');
+      startRun('— started again, with the edited files —');
       statusView.textContent = 'Starting…';
       globalThis.Module = programModule();
       running().locateFile = (path) => `edit/${path}?build=${build}`;

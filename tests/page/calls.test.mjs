@@ -3,7 +3,7 @@
 // order, each right before the lines its callback writes, and shown apart from those lines.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { callLine, pagesForTests, redraw, trace, withCalls } from '../../browser/chromium.mjs';
+import { callReader, pagesForTests, redraw, trace, withCalls } from '../../browser/chromium.mjs';
 import { settings } from '../../browser/build.mjs';
 
 const open = pagesForTests();
@@ -101,10 +101,11 @@ test('each call comes right before its lines; without the calls the panel is the
   assert.deepEqual(await session.lines(withCalls), expected);
 
   // The program's own lines are exactly its output; the calls are told apart by their form.
-  const output = expected.filter((line) => !callLine.test(line));
+  const isCall = await callReader();
+  const output = expected.filter((line) => !isCall(line));
   assert.deepEqual(await session.lines(trace), output);
   assert.deepEqual(await session.lines('#console > .call'),
-    expected.filter((line) => callLine.test(line)));
+    expected.filter((line) => isCall(line)));
   // Besides them, only the lines that name the events.
   assert.equal(await page.$$eval('#console > :not(.call):not(.out):not(.event)',
     (others) => others.length), 0);
