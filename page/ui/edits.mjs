@@ -17,7 +17,7 @@ function tell(text, outcome) {
 // failure the errors are shown at their lines and the program running goes on.
 let compiling = false;
 let lastBuild = null;
-// The build that Run started last, or null.
+// The build that Run started last (its number and settings), or null.
 export const builtLast = () => lastBuild;
 
 async function runEdited() {
@@ -33,8 +33,8 @@ async function runEdited() {
     const answer = await call('edit/run', { files: texts() });
     if (answer.built) {
       showSettings(answer.settings);
-      await startEdited(answer.build);
-      lastBuild = answer.build;
+      await startEdited(answer);
+      lastBuild = answer;
       tell(`Compiled in ${answer.seconds.toFixed(1)} s and started.`, 'started');
     } else {
       for (const file of files) {

@@ -139,10 +139,10 @@ export function startProgram() {
   return !failed;
 }
 
-// The program built from the edited files, started in the window in place of the one that
-// runs (or ran): a new canvas, so that nothing of the old program's drawing state is left, and
-// a mark in the panel where the new program's lines begin.
-export function startEdited(build) {
+// The program built from the edited files, with its settings, started in the window in place
+// of the one that runs (or ran): a new canvas, so that nothing of the old program's drawing
+// state is left, and a mark in the panel where the new program's lines begin.
+export function startEdited({ build, settings }) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = `edit/program.js?build=${build}`;
@@ -167,6 +167,8 @@ export function startEdited(build) {
       statusView.textContent = 'Starting…';
       globalThis.Module = programModule();
       running().locateFile = (path) => `edit/${path}?build=${build}`;
+      // The exercises' checks probe its pictures with them.
+      running().settings = settings;
       createProgram(running());
       canvas.focus({ preventScroll: true });
       resolve();

@@ -15,7 +15,7 @@ before(async () => {
   // The page's files without index.wasm, as when a copy of the build left it behind.
   scratch = scratchDirectory('failures-');
   for (const name of ['index.html', 'index.js', 'ui.js', 'editor.js', 'exercises.js', 'trace.js',
-    'trace.wasm', 'favicon.svg', 'source', 'exercises']) {
+    'trace.wasm', 'favicon.svg', 'settings.json', 'source', 'exercises']) {
     cpSync(join(buildDirectory, name), join(scratch, 'site', name), { recursive: true });
   }
   server = await startServer();
