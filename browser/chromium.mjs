@@ -232,7 +232,8 @@ export class Session {
 }
 
 // For a file of page tests: the server and the browser, started before its tests and stopped
-// after them. `open(browser, url)` opens a fresh page for a test: by default Session.open.
+// after them. `open(browser, url)` opens a fresh page for a test: by default Session.open; a
+// test may give its own.
 export function pagesForTests(open = Session.open) {
   let server, chromium;
   before(async () => {
@@ -243,5 +244,5 @@ export function pagesForTests(open = Session.open) {
     await chromium?.close();
     server?.stop();
   });
-  return () => open(chromium.browser, server.url);
+  return (opener = open) => opener(chromium.browser, server.url);
 }

@@ -53,8 +53,8 @@ function newRun() {
 newRun();
 
 // What the page does with the trace: `called(name, args, first)` after each call line, with
-// its arguments as written, first when it is the event's first callback; `chosen(name)` when a click on a line picks the
-// callback that wrote it.
+// its arguments as written, first when it is the event's first callback; `chosen(name)` when
+// a click on a line picks the callback that wrote it.
 const handlers = { called: () => {}, chosen: () => {} };
 
 // The panel follows the newest line while it is scrolled to the bottom, and stays where the
