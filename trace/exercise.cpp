@@ -7,21 +7,6 @@
 
 namespace trace {
 
-Lines linesOf(std::string_view text)
-{
-    Lines lines;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.emplace_back(line);
-    }
-    return lines;
-}
-
 Lines foldRedraws(const Lines& trace)
 {
     Lines kept;
