@@ -203,6 +203,55 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"MoveWithoutY", "move 10"}),
     [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
+// A path that is no file of lines (a directory, a device, a file larger than any script) is
+// refused in one sentence that names it, before anything starts.
+class NoScript : public testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+TEST_P(NoScript, IsRefusedInOneSentenceAndNothingRuns)
+{
+    ScratchDirectory dir;
+    auto [name, why] = GetParam();
+    std::string path = name == "large" ? dir.file("large.txt", std::string((1 << 20) + 1, '#'))
+                       : name == "directory" ? dir.path()
+                                             : name;
+    Program replay({.args = {path}, .executable = GLUT_EVENTS_REPLAY});
+    ExitStatus status = replay.wait();
+    EXPECT_TRUE(status.exited && status.code == 2) << status.describe();
+    EXPECT_TRUE(replay.atEnd() && replay.trace().empty()) << replay.traceText();
+    EXPECT_EQ(replay.errors(), path + ": " + why + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, NoScript,
+    testing::Values(std::pair<std::string, std::string>{"directory",
+                                                        "this is a directory, not a file of lines"},
+                    std::pair<std::string, std::string>{
+                        "/dev/null", "this is a device or a socket, not a file of lines"},
+                    std::pair<std::string, std::string>{
+                        "large", "it is larger than 1 MiB, more than any script of events needs"},
+                    std::pair<std::string, std::string>{
+                        "/nonexistent/script.txt", "cannot read it: No such file or directory"}),
+    [](const testing::TestParamInfo<NoScript::ParamType>& info) {
+        return std::string(info.index == 0   ? "Directory"
+                           : info.index == 1 ? "Device"
+                           : info.index == 2 ? "Large"
+                                             : "Missing");
+    });
+
+// --fold, which tools/run --watch compares traces with: each run of redraws made one, with
+// or without the toolkit's calls.
+TEST(Replay, FoldsATracesRunsOfRedraws)
+{
+    ScratchDirectory dir;
+    std::string trace = dir.file("trace.txt", "# start\nreshape() called...\n" + redraw + "\n" +
+                                                  redraw + "\n# click 1 1\ndisplay()\n" + redraw +
+                                                  "\ndisplay()\n" + redraw + "\n");
+    Replay fold(trace, {"--fold"});
+    EXPECT_EQ(fold.lines, (Lines{"# start", "reshape() called...", redraw, "# click 1 1",
+                                 "display()", redraw}));
+    EXPECT_EQ(fold.status.describe(), "exit status 0") << fold.process.errors();
+}
+
 TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
 {
     ScratchDirectory dir;

@@ -2,7 +2,7 @@
 // Reading the catalogue of the exercises, every line checked.
 #include "catalogue.h"
 
-#include "script.h"
+#include "text.h"
 
 #include <algorithm>
 
@@ -63,14 +63,10 @@ std::vector<Exercise> readCatalogue(std::string_view text, const std::string& fi
             fail("a summary of `exercise " + e.name + "`");
         }
     };
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const Lines lines = linesOf(text);
+    for (const std::string& each : lines) {
+        line = each;
         lineNumber++;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
         if (line.empty() || line.front() == '#') {
             continue;
         }

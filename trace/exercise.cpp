@@ -7,21 +7,6 @@
 
 namespace trace {
 
-Lines linesOf(std::string_view text)
-{
-    Lines lines;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.emplace_back(line);
-    }
-    return lines;
-}
-
 Lines foldRedraws(const Lines& trace)
 {
     Lines kept;
@@ -75,6 +60,30 @@ bool event(const std::string& line)
     return line.compare(0, 2, "# ") == 0;
 }
 
+// The kind of the first difference, at i. A line is missing where the trace has an event or
+// its end where a line is expected, or goes on with the line expected after it; a line is too
+// many where an event or the end is expected, or where the expected line comes after it.
+Miss missAt(const Lines& want, const Lines& got, size_t i)
+{
+    if (i >= got.size()) {
+        return Miss::Missing;
+    }
+    if (i >= want.size()) {
+        return Miss::Extra;
+    }
+    const bool lineWanted = !event(want[i]), lineWritten = !event(got[i]);
+    if (lineWanted != lineWritten) {
+        return lineWanted ? Miss::Missing : Miss::Extra;
+    }
+    if (lineWanted && i + 1 < want.size() && want[i + 1] == got[i]) {
+        return Miss::Missing;
+    }
+    if (lineWanted && i + 1 < got.size() && got[i + 1] == want[i]) {
+        return Miss::Extra;
+    }
+    return Miss::Differs;
+}
+
 } // namespace
 
 Expected readExpected(std::string_view text, const std::string& fileName)
@@ -102,11 +111,7 @@ std::optional<Difference> firstDifference(const Expected& expected, const Lines&
             }
             continue;
         }
-        // The program's lines differ, or one side has an event where the other has a line.
-        Miss kind = i >= want.size()                                        ? Miss::Extra
-                    : i >= got.size() || (event(got[i]) && !event(want[i])) ? Miss::Missing
-                    : event(want[i]) && !event(got[i])                      ? Miss::Extra
-                                                                            : Miss::Differs;
+        Miss kind = missAt(want, got, i);
         std::string wrote = i >= got.size() ? "wrote nothing more"
                             : event(got[i]) ? "wrote nothing more before `" + got[i].substr(2) + "`"
                                             : "wrote `" + got[i] + "`";

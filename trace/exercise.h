@@ -6,6 +6,7 @@
 #include "catalogue.h"
 #include "picture.h"
 #include "probes.h"
+#include "text.h"
 
 #include <functional>
 #include <optional>
@@ -15,12 +16,7 @@
 
 namespace trace {
 
-using Lines = std::vector<std::string>;
-
 inline constexpr std::string_view REDRAW = "display() called...";
-
-// The lines of a text, each without its LF or CR LF.
-Lines linesOf(std::string_view text);
 
 // The toolkit draws once for events that come together, twice for the same events apart, as
 // timing has it: a run of redraws is made one. A redraw is the program's line, or that line

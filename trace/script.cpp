@@ -86,43 +86,17 @@ const char* kindName(Command::Kind kind)
     return "";
 }
 
-std::string shown(std::string_view line)
-{
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (char c : line) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (control(c)) {
-            out += {'\\', 'x', hex[byte >> 4], hex[byte & 0xf]};
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::vector<Command> parse(std::string_view text, const std::string& fileName)
 {
     if (text.size() > MAX_SCRIPT_BYTES) {
         throw ScriptError(fileName + ": the script is larger than 1 MiB, more than any script "
                                      "of events needs");
     }
-    const std::string_view bom = "\xef\xbb\xbf";
-    if (text.substr(0, bom.size()) == bom) {
-        text.remove_prefix(bom.size());
-    }
     std::vector<Command> commands;
-    for (int lineNumber = 1; !text.empty(); lineNumber++) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
+    const Lines lines = linesOf(text);
+    for (size_t index = 0; index < lines.size(); index++) {
+        const std::string& line = lines[index];
+        const int lineNumber = static_cast<int>(index + 1);
         auto fail = [&](const std::string& expected) {
             throw ScriptError(fileName + ":" + std::to_string(lineNumber) + ": expected " +
                               expected + ", found \"" + shown(line) + "\"");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "keys.h"
+#include "text.h"
 
 #include <cstddef>
 #include <stdexcept>
@@ -41,8 +42,5 @@ class ScriptError : public std::runtime_error {
 // Every command of the script, or a ScriptError for the first line that is not one. Lines end
 // in LF or CR LF; a UTF-8 byte order mark at the start is not part of the first line.
 std::vector<Command> parse(std::string_view text, const std::string& fileName);
-
-// The line as an error message shows it: control characters escaped (\t, \r, \x1b).
-std::string shown(std::string_view line);
 
 } // namespace trace

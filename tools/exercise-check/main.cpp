@@ -56,7 +56,8 @@ int list(const std::string& exercises, const std::string& results)
     for (const trace::Exercise& e : all) {
         std::string outcome = "not checked";
         if (!results.empty() && ::access((results + "/" + e.name).c_str(), R_OK) == 0) {
-            outcome = trace::linesOf(desktop::readFile(results + "/" + e.name)).at(0);
+            trace::Lines kept = trace::linesOf(desktop::readFile(results + "/" + e.name));
+            outcome = kept.empty() ? outcome : kept.front();
         }
         // The first that does not pass yet, in the catalogue's order, is the one to take next.
         bool next = !nextShown && outcome != "passed";
@@ -70,7 +71,8 @@ int list(const std::string& exercises, const std::string& results)
 
 int show(const std::string& exercises, const std::string& name)
 {
-    const trace::Exercise& exercise = trace::exerciseNamed(catalogue(exercises), name);
+    const std::vector<trace::Exercise> all = catalogue(exercises);
+    const trace::Exercise& exercise = trace::exerciseNamed(all, name);
     std::cout << desktop::readFile(exercises + "/" + exercise.name + "/task.md");
     return 0;
 }
