@@ -5,9 +5,9 @@
 // service (tools/page), the files are edited, run in the window in place of the program
 // running, and saved; without it they are shown, not edited. Bundled into ui.js, which runs
 // before index.js: the program's module is there when emscripten's code looks for it.
+import { loadCore } from './core.mjs';
 import { builtLast, setUpEdits } from './edits.mjs';
 import { setUpInput } from './input.mjs';
-import { loadCore } from './core.mjs';
 import { readWith, setUpPanel, traced } from './panel.mjs';
 import { fail, hasFailed, startEdited, startProgram, windowCanvas } from './program.mjs';
 import { files, mark, reveal, revealCallback, showSource, sourceFailed } from './source.mjs';
