@@ -4,6 +4,7 @@
 //   node browser/tour.mjs SCRIPT
 import { readFileSync } from 'node:fs';
 import { browserButton } from '../page/ui/buttons.mjs';
+import { transcript } from '../page/ui/transcript.mjs';
 import { loadCore } from './build.mjs';
 import { launchBrowser, redraw, Session, startServer, withCalls } from './chromium.mjs';
 
@@ -204,16 +205,16 @@ async function main() {
   }
   try {
     const [server, chromium] = await Promise.all([starting, launching]);
-    process.stdout.write('# start\n');
+    process.stdout.write(transcript.start + '\n');
     const session = await Session.open(chromium.browser, server.url);
     const player = new Player(session);
     await player.start();
     for (const c of script) {
       if (player.ended) {
-        process.stdout.write('# the program has ended; the rest of the script is not played\n');
+        process.stdout.write(transcript.notPlayed + '\n');
         break;
       }
-      process.stdout.write(`# ${c.text}\n`);
+      process.stdout.write(transcript.command(c.text) + '\n');
       try {
         await player.run(c);
       } catch (error) {
@@ -224,7 +225,7 @@ async function main() {
       throw new Error(`the page reported: ${session.errors.join('; ')}`);
     }
     if (player.ended) {
-      process.stdout.write(`# the program ended with exit status ${player.status}\n`);
+      process.stdout.write(transcript.exited(player.status) + '\n');
       if (player.status !== 0) {
         throw new Error(`the program ended with exit status ${player.status}`);
       }

@@ -6,6 +6,7 @@
 import { browserButton } from './buttons.mjs';
 import { loadCore } from './core.mjs';
 import { editing, text } from './requests.mjs';
+import { transcript } from './transcript.mjs';
 
 // A check that reloads the page to start its program again resumes from here.
 const RESUME = 'glut-events-check';
@@ -169,7 +170,7 @@ async function play(command, shots, trace) {
     case 'shot':
       drawn ??= picture();
       shots.set(command.file, drawn);
-      trace.push(`# wrote ${command.file} (${drawn.width} x ${drawn.height})`);
+      trace.push(transcript.wrote(command.file, drawn.width, drawn.height));
       return;
     default:
       throw new Error(`the page cannot play "${command.text}"`);
@@ -193,7 +194,7 @@ async function playAll(core, catalogue, exercise) {
   held = 0;
   redraws = 0;
   drawn = null;
-  const trace = ['# start'];
+  const trace = [transcript.start];
   let seen = 0;
   const take = () => {
     const now = traced('out');
@@ -206,17 +207,17 @@ async function playAll(core, catalogue, exercise) {
   const shots = new Map();
   for (const command of commands) {
     if (ended()) {
-      trace.push('# the program has ended; the rest of the script is not played');
+      trace.push(transcript.notPlayed);
       break;
     }
-    trace.push(`# ${command.text}`);
+    trace.push(transcript.command(command.text));
     await play(command, shots, trace);
     take();
   }
   if (document.body.dataset.exitStatus !== undefined) {
-    trace.push(`# the program ended with exit status ${document.body.dataset.exitStatus}`);
+    trace.push(transcript.exited(document.body.dataset.exitStatus));
   } else if (ended()) {
-    trace.push(`# the program ended with an error: ${document.getElementById('status').textContent}`);
+    trace.push(transcript.failed(document.getElementById('status').textContent));
   }
   core.clearPictures();
   for (const [file, { width, height, rgba }] of shots) {
