@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Put at the top of trace.js, outside emscripten's code: under node, an ES module has no
-// require or __dirname, which emscripten 3.1.6's code for node reads. Later releases declare
-// their own inside theirs, and these are then unused. In a browser there is no process.
+// Put at the top of trace.js, outside emscripten's code, by emscripten releases before 3.1.50
+// alone: under node an ES module has no require or __dirname, which their code for node reads.
+// Later releases make their own. In a browser there is no process, and these stay unset.
 const nodeRequire = typeof process === 'object' && typeof process.versions?.node === 'string'
   ? (await import('node:module')).createRequire(import.meta.url) : undefined;
 const require = nodeRequire;
