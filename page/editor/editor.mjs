@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The page's code editor, bundled into editor.js by the page's build: CodeMirror with C++
-// highlighting, line numbers and the usual keys, one editor a file. ui.js drives it through
-// window.SourceEditor.
+// highlighting, line numbers and the usual keys, one editor a file. The page (ui/source.mjs)
+// drives it through window.SourceEditor.
 import { basicSetup } from 'codemirror';
 import { cpp } from '@codemirror/lang-cpp';
 import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';

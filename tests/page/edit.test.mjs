@@ -165,7 +165,7 @@ test('on a static server the source is shown read-only, with how to edit it', as
   const site = join(copy, 'build/static-page');
   rmSync(site, { recursive: true, force: true });
   for (const name of ['index.html', 'index.js', 'index.wasm', 'ui.js', 'editor.js', 'exercises.js',
-    'favicon.svg', 'source', 'exercises']) {
+    'trace.js', 'trace.wasm', 'favicon.svg', 'settings.json', 'source', 'exercises']) {
     cpSync(join(buildDirectory, name), join(site, name), { recursive: true });
   }
   const plain = await startServer(site);

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+// The program's files, each in an editor of its own under its name, with the callbacks the
+// last event ran marked in order and the one a click on a trace line chose.
+import { call, editing, text } from './requests.mjs';
+
+const sourceView = document.getElementById('source');
+const ranView = document.getElementById('ran');
+
+// Those of src/ from the compile service, or copied beside the page when it was built.
+// `saved` is the file's text in src/, which Reset brings back.
+export let files = [];
+
+// Each file's text as its editor has it.
+export function texts() {
+  return Object.fromEntries(files.map((file) => [file.name, file.editor.text()]));
+}
+
+export function unsaved() {
+  return files.some((file) => file.editor.text() !== file.saved);
+}
+
+// Where a callback is defined: its file, and its lines from the first to the closing brace
+// at a line's start; null where no file has it.
+function definition(name) {
+  for (const file of files) {
+    const lines = file.editor.text().split('\n');
+    const from = lines.findIndex((line) => new RegExp(`^void ${name}\\([^;]*$`).test(line));
+    const to = from < 0 ? -1 : lines.indexOf('}', from);
+    if (to >= 0) {
+      return { file, name, from: from + 1, to: to + 1 };
+    }
+  }
+  return null;
+}
+
+// Scrolls the source panel, where needed, to show lines `from` to `to` of a file.
+export function reveal(file, from, to = from) {
+  const first = file.editor.lineBox(from);
+  const last = file.editor.lineBox(to);
+  const top = first.top;
+  const bottom = Math.min(last.top + last.height, top + sourceView.clientHeight);
+  if (top < sourceView.scrollTop || bottom > sourceView.scrollTop + sourceView.clientHeight) {
+    sourceView.scrollTop = top - sourceView.clientHeight / 4;
+  }
+}
+
+// The callback `name` shown: its definition scrolled into view, if a file has it.
+export function revealCallback(name) {
+  const found = name && definition(name);
+  if (found) {
+    reveal(found.file, found.from, found.to);
+  }
+}
+
+// Marks what the last event ran (`traced`: its event, the callbacks it ran, the one chosen);
+// `revealed`, a callback to scroll into view. The panel scrolls once an event, to its first
+// callback: the marks of the others stay where they are.
+export function mark({ event, ran, shown }, revealed) {
+  const ranges = new Map(files.map((file) => [file, []]));
+  ran.forEach((name, i) => {
+    const found = definition(name);
+    if (found) {
+      ranges.get(found.file).push({ ...found, file: undefined, step: i + 1 });
+    }
+  });
+  if (shown) {
+    const found = definition(shown);
+    if (found) {
+      ranges.get(found.file).push({ ...found, file: undefined, shown: true });
+    }
+  }
+  for (const [file, list] of ranges) {
+    const key = JSON.stringify(list);
+    if (key !== file.lit) {
+      file.lit = key;
+      file.editor.light(list);
+    }
+  }
+  ranView.textContent = event === null ? '' : `Last event, ${event}: ` +
+    ran.map((name, i) => `${i + 1} ${name}`).join(', then ');
+  ranView.title = ranView.textContent;
+  revealCallback(revealed);
+}
+
+// The files read and shown, editable where the compile service serves the page.
+export async function showSource() {
+  let read;
+  if (editing) {
+    read = (await call('edit/files', {})).files;
+  } else {
+    const names = (await text('source/files.txt')).split('\n').filter(Boolean);
+    const all = await Promise.all(names.map((name) => text('source/' + name)));
+    read = Object.fromEntries(names.map((name, i) => [name, all[i]]));
+  }
+  sourceView.textContent = '';
+  const list = document.getElementById('files');
+  list.textContent = '';
+  files = Object.entries(read).map(([name, saved]) => {
+    const heading = document.createElement('span');
+    heading.className = 'file';
+    heading.textContent = `// src/${name}`;
+    const place = document.createElement('div');
+    place.dataset.file = name;
+    sourceView.append(heading, place);
+    const button = document.createElement('button');
+    button.textContent = name;
+    button.setAttribute('aria-label', `Go to src/${name}`);
+    list.append(button);
+    const file = { name, saved, heading, button, lit: '[]' };
+    file.editor = SourceEditor.create(place, {
+      name, text: saved, readOnly: !editing,
+      changed: () => button.classList.toggle('edited', file.editor.text() !== file.saved),
+    });
+    button.addEventListener('click', () => {
+      sourceView.scrollTop = heading.offsetTop;
+      file.editor.view.focus();
+    });
+    return file;
+  });
+  document.getElementById('edit').hidden = !editing;
+  document.getElementById('edit-help').textContent = editing
+    ? 'Edit the files, then Run (Ctrl+Enter) compiles them and starts them in the window in ' +
+      'place of the program running. Save writes them into src/; Reset brings back those of src/.'
+    : 'To edit these files and run them here, serve the page with tools/page.';
+}
+
+export function sourceFailed(error) {
+  sourceView.textContent = `The program's source could not be loaded (${error.message}).`;
+}
