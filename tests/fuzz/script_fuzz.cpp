@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-// The parser under test: where it is declared and what it is called.
-#include "replay/script.h"
-namespace script = replay;
+#include "trace/script.h"
+#include "trace/text.h"
+
+namespace script = trace;
 
 namespace {
 
@@ -47,39 +48,12 @@ Parsed parse(const std::string& text)
 bool same(const script::Command& a, const script::Command& b)
 {
     return a.kind == b.kind && a.text == b.text && a.button == b.button && a.x == b.x &&
-           a.y == b.y && a.argument == b.argument;
+           a.y == b.y && a.file == b.file && a.keys == b.keys;
 }
 
-// The lines of the text as the parser reads them: split at each newline, none after the last.
-std::vector<std::string> linesOf(const std::string& text)
+bool inRange(int value, int least, int most)
 {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-bool inRange(int value, int least)
-{
-    // X coordinates and sizes are 16-bit signed numbers.
-    return value >= least && value <= 32767;
-}
-
-bool printable(const std::string& s)
-{
-    for (char c : s) {
-        if (c < 0x20 || c > 0x7e) {
-            return false;
-        }
-    }
-    return !s.empty();
+    return value >= least && value <= most;
 }
 
 bool oneWord(const std::string& s)
@@ -103,15 +77,23 @@ void checkCommand(const script::Command& c)
         expect(c.button == 4 || c.button == 5, "the wheel is button 4 or 5", what);
         break;
     case Command::Key:
-        expect(oneWord(c.argument), "a key is named by one word", what);
+        expect(c.keys.size() == 1 && c.keys[0] && c.keys[0] == trace::keyNamed(c.keys[0]->name) &&
+                   c.text.find(c.keys[0]->name) != std::string::npos,
+               "a key is one of the table's, named in its line", what);
         break;
     case Command::Type:
-        expect(printable(c.argument), "typed text is printable ASCII", what);
+        expect(!c.keys.empty(), "typed text is one key or more", what);
+        for (const trace::Key* k : c.keys) {
+            expect(k && k->text != 0 && k == trace::keyTyping(k->text),
+                   "each typed character is a key of the table that types it", what);
+        }
         break;
     case Command::Shot:
-        expect(oneWord(c.argument) && c.argument.size() > 4 &&
-                   c.argument.compare(c.argument.size() - 4, 4, ".png") == 0,
-               "a shot's file is one word ending in .png", what);
+        expect(oneWord(c.file) && c.file.size() > 4 && c.file.find('/') == std::string::npos &&
+                   c.file.find('\0') == std::string::npos &&
+                   c.file.compare(c.file.size() - 4, 4, ".png") == 0 &&
+                   c.text.find(c.file) != std::string::npos,
+               "a shot's file is a plain name ending in .png, written in its line", what);
         break;
     case Command::Move:
     case Command::Resize:
@@ -124,16 +106,16 @@ void checkCommand(const script::Command& c)
     case Command::Press:
     case Command::Release:
     case Command::Move:
-        expect(inRange(c.x, 0) && inRange(c.y, 0), "a position is within 0 to 32767", what);
+        expect(inRange(c.x, 0, trace::MAX_POSITION) && inRange(c.y, 0, trace::MAX_POSITION),
+               "a position is within what X takes", what);
         break;
     case Command::Resize:
-        expect(inRange(c.x, 1) && inRange(c.y, 1), "a size is within 1 to 32767", what);
+        expect(inRange(c.x, 1, trace::MAX_SIZE) && inRange(c.y, 1, trace::MAX_SIZE),
+               "a size is within what the X server takes", what);
         break;
     default:
         break;
     }
-    expect(c.argument.empty() || c.text.find(c.argument) != std::string::npos,
-           "a command's argument is written in its line", what);
 }
 
 } // namespace
@@ -150,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                "parsing the same text twice gives the same commands", first.commands[i].text);
     }
 
-    const std::vector<std::string> lines = linesOf(text);
+    const trace::Lines lines = trace::linesOf(text);
     if (first.error) {
         // "fuzz.txt:N: expected WHAT, found "LINE N"".
         const std::string& e = *first.error;
@@ -158,11 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         expect(e.rfind(prefix, 0) == 0, "an error begins with the file's name", e);
         size_t n = std::strtoul(e.c_str() + prefix.size(), nullptr, 10);
         expect(n >= 1 && n <= lines.size(), "an error names a line of the script", e);
-        // what() is a C string: a line's NUL byte ends it.
-        const std::string line = lines[n - 1];
-        const size_t nul = line.find('\0');
-        const std::string found =
-            nul == std::string::npos ? "found \"" + line + "\"" : "found \"" + line.substr(0, nul);
+        // The line as errors show it, its control characters escaped.
+        const std::string found = "found \"" + trace::shown(lines[n - 1]) + "\"";
         expect(e.size() >= found.size() &&
                    e.compare(e.size() - found.size(), found.size(), found) == 0,
                "an error quotes the line it names", e);
