@@ -220,6 +220,29 @@ test('an oversized body gets its 413 every time; an endless one is cut within a 
   assert.ok(status === 405 || status === null, String(status));
 });
 
+test('a save does not overwrite unseen a file changed in src/ since the page read it', async () => {
+  const file = join(copy, 'src/keyboard.cpp');
+  const read = source('keyboard.cpp');
+  const outside = `${read}// an edit made in another editor\n`;
+  const mine = `${read}// an edit made in the page\n`;
+  writeFileSync(file, outside);
+  try {
+    const save = (base) => send({ path: '/edit/save',
+      body: JSON.stringify({ files: { 'keyboard.cpp': mine }, base: { 'keyboard.cpp': base } }) });
+    const refused = await save(read);
+    assert.equal(refused.status, 409, refused.body);
+    assert.match(refused.body, /^changed in src\/ since the page read it: src\/keyboard\.cpp; nothing was saved\n$/);
+    assert.equal(source('keyboard.cpp'), outside);
+    // Read again, the page may save over it.
+    const saved = await save(outside);
+    assert.equal(saved.status, 200, saved.body);
+    assert.deepEqual(JSON.parse(saved.body).saved, ['keyboard.cpp']);
+    assert.equal(source('keyboard.cpp'), mine);
+  } finally {
+    writeFileSync(file, read);
+  }
+});
+
 test('ended by a signal during a build, the service leaves no compiler behind', async () => {
   const fifo = join(scratch, 'never-written-either');
   execFileSync('mkfifo', [fifo]);

@@ -375,9 +375,17 @@ export async function editService({ checkout, served, log = () => {} }) {
   }
   const recovered = recoverSaves();
 
-  async function save(given) {
+  // `base`, where the page gives it, is each file's text as the page last read it from src/: a
+  // file changed on disk since then is not overwritten unseen.
+  async function save(given, base = {}) {
     await recovered;
     const now = await current();
+    const moved = Object.keys(given).filter((name) => base[name] !== undefined &&
+      base[name] !== now[name] && given[name] !== now[name]);
+    if (moved.length > 0) {
+      throw new Refusal(409, `changed in src/ since the page read ${moved.length > 1 ? 'them' : 'it'}: ` +
+        `${moved.map((name) => `src/${name}`).join(', ')}; nothing was saved`);
+    }
     const changed = Object.keys(given).filter((name) => given[name] !== now[name]);
     if (changed.length === 0) {
       return changed;
@@ -467,7 +475,9 @@ export async function editService({ checkout, served, log = () => {} }) {
   const calls = {
     '/edit/files': async () => ({ files: await current() }),
     '/edit/run': async (parsed) => compile(files(parsed)),
-    '/edit/save': async (parsed) => ({ saved: await save(files(parsed)) }),
+    '/edit/save': async (parsed) => ({
+      saved: await save(files(parsed), parsed.base === undefined ? {} : files({ files: parsed.base })),
+    }),
   };
 
   const cookie = () => `glut_events_edit_${address.port}`;
