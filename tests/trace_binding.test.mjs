@@ -82,8 +82,12 @@ test('checkExercise gives the desktop checker\'s verdict, pictures included', ()
   const expected = '# start\nreshape() called...\ndisplay() called...\n# click 40 250\n' +
     '40 250 -> 40 50\ndisplay() called...\n# shot one.png\n# wrote one.png (300 x 300)\n' +
     '# picture one.png: 40 50\n';
-  const hint = 'Hint: a release comes with `state == GLUT_UP`; write `x` and `y` as the ' +
-    'toolkit gave them.';
+  // release's hint for a kind of difference, as the catalogue gives it.
+  const hint = (kind) => {
+    const lines = catalogue.split(/^exercise /m).find((part) => part.startsWith('release\n'))
+      .split('\n');
+    return `Hint: ${lines.find((line) => line.startsWith(`hint ${kind} `)).slice(kind.length + 6)}`;
+  };
   const traced = expected.replace('# picture one.png: 40 50\n', '');
   trace.clearPictures();
   assert.equal(trace.addPicture('one.png', 300, 300, picture(300, 300, [[40, 50]])), '');
@@ -92,11 +96,12 @@ test('checkExercise gives the desktop checker\'s verdict, pictures included', ()
     settings), 'passed');
   assert.equal(trace.checkExercise(catalogue, 'release', expected,
     traced.replace('40 250 -> 40 50\n', ''), settings),
-  'not yet: after `click 40 250`, expected `40 250 -> 40 50`, but the program wrote ' +
-    '`display() called...`\n' + hint);
+  'not yet: after `click 40 250`, the program wrote `display() called...`; expected ' +
+    '`40 250 -> 40 50`\n' + hint('missing'));
   trace.addPicture('one.png', 300, 300, picture(300, 300, []));
   assert.equal(trace.checkExercise(catalogue, 'release', expected, traced, settings),
-    'not yet: at `shot one.png`, no red at (38, 48) in the dot at (40, 50)\n' + hint);
+    'not yet: at `shot one.png`, expected a dot at (40, 50) (x from the left, y up from the ' +
+    'bottom); the picture shows no dot\n' + hint('any'));
   trace.clearPictures();
   assert.match(trace.checkExercise(catalogue, 'release', expected, traced, settings),
     /^error: no picture one.png was taken$/);

@@ -94,7 +94,11 @@ std::vector<Exercise> readCatalogue(std::string_view text, const std::string& fi
             auto [kind, hint] = firstWord(rest);
             auto named = std::find(MISS_NAMES.begin(), MISS_NAMES.end(), kind);
             if (hint.empty() || (named == MISS_NAMES.end() && kind != "any")) {
-                fail("`hint KIND TEXT`, KIND one of any, differs, missing, extra, picture");
+                std::string kinds = "any";
+                for (const char* name : MISS_NAMES) {
+                    kinds += std::string(", ") + name;
+                }
+                fail("`hint KIND TEXT`, KIND one of " + kinds);
             }
             if (named == MISS_NAMES.end()) {
                 any = std::string(hint);

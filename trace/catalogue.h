@@ -12,10 +12,12 @@
 namespace trace {
 
 // What a check found first: a line of the trace other than expected, a line missing (the
-// program wrote nothing more before the next event, or at all), a line too many, or a picture
-// that does not show the scene.
-enum class Miss { Differs, Missing, Extra, Picture };
-inline constexpr std::array<const char*, 4> MISS_NAMES = {"differs", "missing", "extra", "picture"};
+// program wrote nothing more before the next event, or at all), a line too many, a picture
+// that does not show the scene, or a memory fault (an array's bounds crossed, or anything else
+// that a sanitizer reports).
+enum class Miss { Differs, Missing, Extra, Picture, Memory };
+inline constexpr std::array<const char*, 5> MISS_NAMES = {"differs", "missing", "extra", "picture",
+                                                          "memory"};
 
 struct Exercise {
     std::string name;
