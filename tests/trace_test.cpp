@@ -502,6 +502,8 @@ INSTANTIATE_TEST_SUITE_P(
              "expected `display() called...`"},
         Case{"ExtraBeforeARedraw", with(traced, 5, "hello"), Miss::Extra,
              "after `click 40 250`, the program wrote `hello`; expected `display() called...`"},
+        Case{"ExtraWithARedrawAfterIt", with(with(traced, 4, R), 4, "hello"), Miss::Extra,
+             "after `click 40 250`, the program wrote `hello`; expected `40 250 -> 40 50`"},
         // A line of the script is never shown as what the program should write.
         Case{"ExtraBeforeAnEvent", with(traced, 6, "hello"), Miss::Extra,
              "after `click 40 250`, the program wrote `hello`; expected nothing more before "

@@ -132,4 +132,18 @@ const Exercise& exerciseNamed(const std::vector<Exercise>& catalogue, std::strin
     throw CatalogueError("no exercise \"" + shown(name) + "\"; there are: " + names);
 }
 
+const Exercise* nextExercise(const std::vector<Exercise>& catalogue,
+                             const std::function<bool(const Exercise&)>& passes)
+{
+    auto next = std::find_if(catalogue.begin(), catalogue.end(),
+                             [&](const Exercise& e) { return !passes(e); });
+    return next == catalogue.end() ? nullptr : &*next;
+}
+
+std::string progress(const Exercise* next)
+{
+    return next != nullptr ? "Next: " + next->name + ". Each builds on those above it."
+                           : "Every exercise passes, all of them together.";
+}
+
 } // namespace trace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,5 +38,12 @@ class CatalogueError : public std::runtime_error {
 std::vector<Exercise> readCatalogue(std::string_view text, const std::string& fileName);
 // The exercise of this name, or a CatalogueError that names those there are.
 const Exercise& exerciseNamed(const std::vector<Exercise>& catalogue, std::string_view name);
+
+// The catalogue's order is a path: each exercise builds on those before it. The one to take
+// next is the first that does not pass yet; nullptr once all do.
+const Exercise* nextExercise(const std::vector<Exercise>& catalogue,
+                             const std::function<bool(const Exercise&)>& passes);
+// What the list of the exercises says under it of the next one, or that all pass.
+std::string progress(const Exercise* next);
 
 } // namespace trace

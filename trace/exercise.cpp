@@ -92,10 +92,19 @@ bool written(const Lines& lines, size_t i)
     return i < lines.size() && !event(lines[i]) && redrawAt(lines, i) == 0;
 }
 
+// The next line from k that is not a redraw.
+size_t pastRedraws(const Lines& lines, size_t k)
+{
+    while (size_t r = redrawAt(lines, k)) {
+        k += r;
+    }
+    return k;
+}
+
 // The kind of the first difference, at i of `want` and j of `got`. A line is missing where
 // the trace has an event or its end where a line is expected, or goes on with the line
 // expected after it; a line is too many where an event or the end is expected, or where the
-// expected line comes after it.
+// expected line comes after it. Redraws between do not count.
 Miss missAt(const Lines& want, size_t i, const Lines& got, size_t j)
 {
     if (j >= got.size() || got[j] == NOT_PLAYED || got[j].starts_with(ENDED)) {
@@ -108,10 +117,11 @@ Miss missAt(const Lines& want, size_t i, const Lines& got, size_t j)
     if (lineWanted != lineWritten) {
         return lineWanted ? Miss::Missing : Miss::Extra;
     }
-    if (lineWanted && i + 1 < want.size() && want[i + 1] == got[j]) {
+    auto at = [](const Lines& lines, size_t k) { return k < lines.size() ? lines[k] : ""; };
+    if (lineWanted && (at(want, i + 1) == got[j] || at(want, pastRedraws(want, i + 1)) == got[j])) {
         return Miss::Missing;
     }
-    if (lineWanted && j + 1 < got.size() && got[j + 1] == want[i]) {
+    if (lineWanted && (at(got, j + 1) == want[i] || at(got, pastRedraws(got, j + 1)) == want[i])) {
         return Miss::Extra;
     }
     return Miss::Differs;

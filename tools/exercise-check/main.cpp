@@ -68,20 +68,15 @@ int list(const std::string& exercises, const std::string& results)
         nameWidth = std::max(nameWidth, e.name.size());
         summaryWidth = std::max(summaryWidth, e.summary.size());
     }
-    const trace::Exercise* nextOne = nullptr;
+    const trace::Exercise* next = trace::nextExercise(
+        all, [&](const trace::Exercise& e) { return kept(results, e.name) == "passed"; });
     for (const trace::Exercise& e : all) {
-        std::string outcome = kept(results, e.name);
-        // The first that does not pass yet, in the catalogue's order, is the one to take next.
-        bool next = nextOne == nullptr && outcome != "passed";
-        nextOne = next ? &e : nextOne;
-        std::cout << (next ? "> " : "  ") << std::left << std::setw(static_cast<int>(nameWidth))
-                  << e.name << "  " << std::setw(static_cast<int>(summaryWidth)) << e.summary
-                  << "  " << outcome << (next ? " (next)" : "") << "\n";
+        std::cout << (&e == next ? "> " : "  ") << std::left
+                  << std::setw(static_cast<int>(nameWidth)) << e.name << "  "
+                  << std::setw(static_cast<int>(summaryWidth)) << e.summary << "  "
+                  << kept(results, e.name) << (&e == next ? " (next)" : "") << "\n";
     }
-    std::cout << "\n"
-              << (nextOne ? "Next: " + nextOne->name + ". Each builds on those above it."
-                          : std::string("Every exercise passes, all of them together."))
-              << "\n";
+    std::cout << "\n" << trace::progress(next) << "\n";
     return 0;
 }
 
