@@ -408,6 +408,88 @@ std::string trimmed(const std::string& line)
 
 } // namespace
 
+namespace {
+
+const std::string UNDEFINED = ": runtime error: ", ADDRESS = "ERROR: AddressSanitizer: ";
+
+// UndefinedBehaviorSanitizer's report at line k: "FILE:LINE:COLUMN: runtime error: WHAT", then
+// its stack. The sentence, and the report's lines.
+std::pair<std::string, Lines> undefinedBehaviour(const Lines& lines, size_t k,
+                                                 const std::string& after,
+                                                 const SourceLines& source)
+{
+    const std::string& line = lines[k];
+    Lines report = {line};
+    for (size_t m = k + 1; m < lines.size() && lines[m].starts_with("    #"); m++) {
+        report.push_back(lines[m]);
+    }
+    size_t cut = line.find(UNDEFINED);
+    Place place = placeAtEnd(std::string_view(line).substr(0, cut));
+    std::string what = line.substr(cut + UNDEFINED.size());
+    std::string at = place.file + ":" + std::to_string(place.line);
+    // "index -1 out of bounds for type 'int [8]'" (gcc) or "'int[8]'" (clang).
+    const std::string index = "index ", bounds = " out of bounds for type '";
+    size_t of = what.find(bounds), open = what.rfind('['), close = what.rfind(']');
+    if (!what.starts_with(index) || of == std::string::npos || open == std::string::npos ||
+        close == std::string::npos || open < of) {
+        std::string code = trimmed(source(place.file, place.line));
+        return {"the program did what C++ leaves undefined at " + at +
+                    (code.empty() ? "" : " (`" + code + "`)") + ", " + after + ": " + what,
+                report};
+    }
+    std::string n = what.substr(index.size(), of - index.size());
+    int slots = std::atoi(what.substr(open + 1, close - open - 1).c_str());
+    std::string slotsText = std::to_string(slots) + " slots, 0 to " + std::to_string(slots - 1);
+    Indexing i = indexingAt(source(place.file, place.line), place.column);
+    if (i.array.empty()) {
+        return {"the program went outside an array at " + at + " (index " + n + " of " + slotsText +
+                    "), " + after,
+                report};
+    }
+    return {std::string("the program ") + (i.written ? "wrote" : "read") + " outside an array at " +
+                at + " (" + i.array + "[" + n + "]), " + after + ": `" + i.array + "` has " +
+                slotsText,
+            report};
+}
+
+// AddressSanitizer's report at line k: "==PID==ERROR: AddressSanitizer: KIND on address ...",
+// the access, its stack, until it aborts. Its place is the stack's first frame in the
+// checkout.
+std::pair<std::string, Lines> addressFault(const Lines& lines, size_t k, const std::string& after,
+                                           const SourceLines& source)
+{
+    Lines report = {lines[k]};
+    for (size_t m = k + 1; m < lines.size(); m++) {
+        report.push_back(lines[m]);
+        if (lines[m].find("==ABORTING") != std::string::npos) {
+            break;
+        }
+    }
+    std::string kind = lines[k].substr(lines[k].find(ADDRESS) + ADDRESS.size());
+    kind = kind.substr(0, kind.find(' '));
+    bool write = k + 1 < lines.size() && lines[k + 1].starts_with("WRITE");
+    Place place;
+    for (const std::string& frame : report) {
+        Place p = placeAtEnd(frame);
+        if (trimmed(frame).starts_with("#") && !p.file.empty() && p.file.front() != '/' &&
+            p.file.front() != '(') {
+            place = p;
+            break;
+        }
+    }
+    std::string at =
+        place.file.empty() ? "" : " at " + place.file + ":" + std::to_string(place.line);
+    std::string code = place.file.empty() ? "" : trimmed(source(place.file, place.line));
+    std::string did = kind.ends_with("buffer-overflow")
+                          ? std::string(write ? "wrote" : "read") + " outside an array"
+                      : kind == "SEGV" ? "used memory that is not its own"
+                                       : "used memory wrongly (" + kind + ")";
+    return {"the program " + did + at + (code.empty() ? "" : " (`" + code + "`)") + ", " + after,
+            report};
+}
+
+} // namespace
+
 std::optional<Difference> memoryFault(std::string_view errors, const Lines& trace,
                                       const std::string& top, const SourceLines& source)
 {
@@ -419,75 +501,13 @@ std::optional<Difference> memoryFault(std::string_view errors, const Lines& trac
         }
     }
     for (size_t k = 0; k < lines.size(); k++) {
-        const std::string& line = lines[k];
-        const std::string undefined = ": runtime error: ";
-        size_t cut = line.find(undefined);
-        size_t asan = line.find("ERROR: AddressSanitizer: ");
-        if (cut == std::string::npos &&
-            (asan == std::string::npos || line.compare(0, 2, "==") != 0)) {
+        const bool undefined = lines[k].find(UNDEFINED) != std::string::npos;
+        if (!undefined &&
+            !(lines[k].starts_with("==") && lines[k].find(ADDRESS) != std::string::npos)) {
             continue;
         }
-        Lines report = {line};
-        std::string sentence;
-        if (cut != std::string::npos) {
-            // UndefinedBehaviorSanitizer: "FILE:LINE:COLUMN: runtime error: WHAT", then its stack.
-            for (size_t m = k + 1; m < lines.size() && lines[m].compare(0, 5, "    #") == 0; m++) {
-                report.push_back(lines[m]);
-            }
-            Place place = placeAtEnd(line.substr(0, cut));
-            std::string what = line.substr(cut + undefined.size());
-            std::string at = place.file + ":" + std::to_string(place.line);
-            std::string code = trimmed(source(place.file, place.line));
-            const std::string index = "index ", bounds = " out of bounds for type '";
-            size_t of = what.find(bounds), open = what.rfind('['), close = what.rfind(']');
-            if (what.starts_with(index) && of != std::string::npos && open != std::string::npos &&
-                close != std::string::npos && open > of) {
-                std::string n = what.substr(index.size(), of - index.size());
-                int slots = std::atoi(what.substr(open + 1, close - open - 1).c_str());
-                Indexing i = indexingAt(source(place.file, place.line), place.column);
-                std::string slotsText =
-                    std::to_string(slots) + " slots, 0 to " + std::to_string(slots - 1);
-                sentence = i.array.empty()
-                               ? "the program went outside an array at " + at + " (index " + n +
-                                     " of " + slotsText + "), " + after
-                               : std::string("the program ") + (i.written ? "wrote" : "read") +
-                                     " outside an array at " + at + " (" + i.array + "[" + n +
-                                     "]), " + after + ": `" + i.array + "` has " + slotsText;
-            } else {
-                sentence = "the program did what C++ leaves undefined at " + at +
-                           (code.empty() ? "" : " (`" + code + "`)") + ", " + after + ": " + what;
-            }
-        } else {
-            // AddressSanitizer: "==PID==ERROR: AddressSanitizer: KIND on address ...", the
-            // access, its stack, until it aborts.
-            for (size_t m = k + 1; m < lines.size(); m++) {
-                report.push_back(lines[m]);
-                if (lines[m].find("==ABORTING") != std::string::npos) {
-                    break;
-                }
-            }
-            std::string kind = line.substr(asan + 25);
-            kind = kind.substr(0, kind.find(' '));
-            bool write = k + 1 < lines.size() && lines[k + 1].starts_with("WRITE");
-            Place place;
-            for (const std::string& frame : report) {
-                Place p = placeAtEnd(frame);
-                if (trimmed(frame).starts_with("#") && !p.file.empty() && p.file.front() != '/' &&
-                    p.file.front() != '(') {
-                    place = p;
-                    break;
-                }
-            }
-            std::string at =
-                place.file.empty() ? "" : " at " + place.file + ":" + std::to_string(place.line);
-            std::string code = place.file.empty() ? "" : trimmed(source(place.file, place.line));
-            std::string did = kind.ends_with("buffer-overflow")
-                                  ? std::string(write ? "wrote" : "read") + " outside an array"
-                              : kind == "SEGV" ? "used memory that is not its own"
-                                               : "used memory wrongly (" + kind + ")";
-            sentence = "the program " + did + at + (code.empty() ? "" : " (`" + code + "`)") +
-                       ", " + after;
-        }
+        auto [sentence, report] = undefined ? undefinedBehaviour(lines, k, after, source)
+                                            : addressFault(lines, k, after, source);
         std::string text;
         for (const std::string& r : report) {
             text += (text.empty() ? "" : "\n") + r;
