@@ -78,30 +78,54 @@ test('catalogue lists the exercises in order, or says what is wrong', () => {
     { error: 'catalogue.txt:1: expected a summary of `exercise one`, found "exercise one"' });
 });
 
-test('checkExercise gives the desktop checker\'s verdict, pictures included', () => {
+test('checkExercise finds the first difference, pictures included, and verdict words it as the ' +
+  'desktop checker does', () => {
   const expected = '# start\nreshape() called...\ndisplay() called...\n# click 40 250\n' +
     '40 250 -> 40 50\ndisplay() called...\n# shot one.png\n# wrote one.png (300 x 300)\n' +
     '# picture one.png: 40 50\n';
-  const hint = 'Hint: a release comes with `state == GLUT_UP`; write `x` and `y` as the ' +
-    'toolkit gave them.';
+  // release's hint for a kind of difference, as the catalogue gives it.
+  const hint = (kind) => {
+    const lines = catalogue.split(/^exercise /m).find((part) => part.startsWith('release\n'))
+      .split('\n');
+    return `Hint: ${lines.find((line) => line.startsWith(`hint ${kind} `)).slice(kind.length + 6)}`;
+  };
+  const checked = (traced) => JSON.parse(trace.checkExercise(catalogue, 'release', expected,
+    traced, settings));
+  const worded = (difference, earlier = '', at = '') =>
+    trace.verdict(catalogue, 'release', JSON.stringify(difference), earlier, at);
   const traced = expected.replace('# picture one.png: 40 50\n', '');
   trace.clearPictures();
   assert.equal(trace.addPicture('one.png', 300, 300, picture(300, 300, [[40, 50]])), '');
-  assert.equal(trace.checkExercise(catalogue, 'release', expected,
-    traced.replace('display() called...\n#', 'display() called...\ndisplay() called...\n#'),
-    settings), 'passed');
-  assert.equal(trace.checkExercise(catalogue, 'release', expected,
-    traced.replace('40 250 -> 40 50\n', ''), settings),
-  'not yet: after `click 40 250`, expected `40 250 -> 40 50`, but the program wrote ' +
-    '`display() called...`\n' + hint);
+  assert.deepEqual(checked(traced.replace('display() called...\n#',
+    'display() called...\ndisplay() called...\n#')), { difference: null });
+  assert.equal(worded(null), 'passed');
+  const missing = checked(traced.replace('40 250 -> 40 50\n', '')).difference;
+  assert.deepEqual(missing, { kind: 'missing', text: 'after `click 40 250`, the program wrote ' +
+    '`display() called...`; expected `40 250 -> 40 50`', picture: '', report: '' });
+  assert.equal(worded(missing), `not yet: ${missing.text}\n${hint('missing')}`);
+  assert.equal(worded(missing, 'eight-points'), 'not yet: release builds on eight-points, ' +
+    'which does not pass yet: check it first with tools/exercise check eight-points\n' +
+    `What release found: ${missing.text}`);
   trace.addPicture('one.png', 300, 300, picture(300, 300, []));
-  assert.equal(trace.checkExercise(catalogue, 'release', expected, traced, settings),
-    'not yet: at `shot one.png`, no red at (38, 48) in the dot at (40, 50)\n' + hint);
+  const drawn = checked(traced).difference;
+  assert.equal(drawn.picture, 'one.png');
+  assert.equal(worded(drawn, '', 'shown below'), 'not yet: at `shot one.png`, expected a dot at ' +
+    '(40, 50) (x from the left, y up from the bottom); the picture shows no dot\n' +
+    `The picture is shown below.\n${hint('any')}`);
   trace.clearPictures();
-  assert.match(trace.checkExercise(catalogue, 'release', expected, traced, settings),
-    /^error: no picture one.png was taken$/);
+  assert.deepEqual(checked(traced), { error: 'no picture one.png was taken' });
   assert.match(trace.checkExercise(catalogue, 'nothing', expected, traced, settings),
-    /^error: no exercise "nothing"; there are: release /);
+    /^\{"error":"no exercise \\"nothing\\"; there are: release /);
+  assert.match(worded({ kind: 'sideways', text: 'x', picture: '', report: '' }),
+    /^error: no kind of difference "sideways"$/);
+});
+
+test('progress names the first exercise that does not pass as the next', () => {
+  assert.deepEqual(JSON.parse(trace.progress(catalogue, '["release", "undo"]')),
+    { next: 'eight-points', text: 'Next: eight-points. Each builds on those above it.' });
+  const all = JSON.parse(trace.catalogue(catalogue)).map(({ name }) => name);
+  assert.deepEqual(JSON.parse(trace.progress(catalogue, JSON.stringify(all))),
+    { next: null, text: 'Every exercise passes, all of them together.' });
 });
 
 test('sceneProblems probes a picture with the settings given', () => {

@@ -483,31 +483,143 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"None", traced, std::nullopt, ""},
         Case{"NoneWithMoreRedraws", with(with(traced, 5, R), 2, R), std::nullopt, ""},
+        // The toolkit may handle the pointer's move and the button of one command apart.
+        Case{"NoneWithARedrawBeforeTheFirstLine", with(traced, 4, R), std::nullopt, ""},
         Case{"Differs", with(traced, 4, "40 250 -> 40 51", true), Miss::Differs,
-             "not yet: after `click 40 250`, expected `40 250 -> 40 50`, but the program wrote "
-             "`40 250 -> 40 51`"},
+             "after `click 40 250`, the program wrote `40 250 -> 40 51`; expected "
+             "`40 250 -> 40 50`"},
         Case{"MissingBeforeARedraw", with(traced, 4, std::nullopt), Miss::Missing,
-             "not yet: after `click 40 250`, expected `40 250 -> 40 50`, but the program wrote "
-             "`display() called...`"},
+             "after `click 40 250`, the program wrote `display() called...`; expected "
+             "`40 250 -> 40 50`"},
         Case{"MissingBeforeAnEvent", with(with(traced, 4, std::nullopt), 4, std::nullopt),
              Miss::Missing,
-             "not yet: after `click 40 250`, expected `40 250 -> 40 50`, but the program wrote "
-             "nothing more before `shot one.png`"},
+             "after `click 40 250`, the program wrote nothing more before `shot one.png`; "
+             "expected `40 250 -> 40 50`"},
         Case{"MissingAtTheEnd", with(traced, 9, std::nullopt), Miss::Missing,
-             "not yet: after `key Escape`, expected `escape pressed`, but the program wrote "
-             "nothing more"},
+             "after `key Escape`, the program wrote nothing more; expected `escape pressed`"},
+        Case{"ARedrawMissingBeforeAnEvent", with(traced, 5, std::nullopt), Miss::Missing,
+             "after `click 40 250`, the program wrote nothing more before `shot one.png`; "
+             "expected `display() called...`"},
         Case{"ExtraBeforeARedraw", with(traced, 5, "hello"), Miss::Extra,
-             "not yet: after `click 40 250`, expected `display() called...`, but the program "
-             "wrote `hello`"},
+             "after `click 40 250`, the program wrote `hello`; expected `display() called...`"},
+        Case{"ExtraWithARedrawAfterIt", with(with(traced, 4, R), 4, "hello"), Miss::Extra,
+             "after `click 40 250`, the program wrote `hello`; expected `40 250 -> 40 50`"},
+        // A line of the script is never shown as what the program should write.
         Case{"ExtraBeforeAnEvent", with(traced, 6, "hello"), Miss::Extra,
-             "not yet: after `click 40 250`, expected `# shot one.png`, but the program wrote "
-             "`hello`"},
+             "after `click 40 250`, the program wrote `hello`; expected nothing more before "
+             "`shot one.png`"},
         Case{"ExtraAtTheEnd", with(traced, 10, "hello"), Miss::Extra,
-             "not yet: after `key Escape`, expected nothing more, but the program wrote "
-             "`hello`"},
+             "after `key Escape`, the program wrote `hello`; expected nothing more"},
+        Case{"EndedEarly",
+             with(with(traced, 9, std::nullopt), 8,
+                  "# the program has ended; the rest of the script is not played", true),
+             Miss::Missing,
+             "after `shot one.png`, the program ended; expected nothing more "
+             "before `key Escape`"},
         Case{"Picture", traced, Miss::Picture,
-             "not yet: at `shot one.png`, no red at (38, 8) in the dot at (40, 10)"}),
+             "at `shot one.png`, expected a dot at (40, 10) (x from the left, y up from the "
+             "bottom); the picture shows no dot"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A picture that differs is said as the dots expected and those it shows, or, where those are
+// the same, as the first probe that fails.
+TEST(Traces, APictureIsSaidAsTheDotsExpectedAndShown)
+{
+    const std::vector<Point> two = {{20, 15}, {60, 45}};
+    auto said = [&](const Image& image, const std::string& expected) {
+        Image kept = image;
+        auto difference = firstDifference(
+            readExpected("# shot a.png\n" + expected, "e"), {"# shot a.png"},
+            [&](const std::string&) { return &kept; }, settings);
+        return difference ? difference->text : "";
+    };
+    const std::string where = " (x from the left, y up from the bottom); the picture shows ";
+    EXPECT_EQ(said(Canvas{80, 60}.scene(two, 5, red, green).image(), "# picture a.png: 20 15\n"),
+              "at `shot a.png`, expected a dot at (20, 15)" + where +
+                  "dots at (20, 15) and (60, 45)");
+    EXPECT_EQ(
+        said(Canvas{80, 60}.scene(two, 5, red, {}).image(), "# picture a.png: 20 15, 60 45\n"),
+        "at `shot a.png`, expected dots at (20, 15) and (60, 45), joined in that order by a "
+        "line" +
+            where + "them, but no green in the middle of the segment (20, 15) to (60, 45)");
+    EXPECT_EQ(
+        said(Canvas{80, 60}.scene({{30, 30}}, 5, red, green).image(), "# picture a.png: none\n"),
+        "at `shot a.png`, expected no dot" + where + "a dot at (30, 30)");
+    std::vector<Point> dots = dotsIn(Canvas{80, 60}.scene(two, 5, red, green).image(), settings);
+    ASSERT_EQ(dots.size(), 2u);
+    EXPECT_EQ(std::abs(dots[0].x - 20) + std::abs(dots[0].y - 15), 0);
+    EXPECT_EQ(std::abs(dots[1].x - 60) + std::abs(dots[1].y - 45), 0);
+}
+
+// The sanitizers' reports, as gcc's and clang's runtimes print them, said at the learner's
+// line: which array, which slot, written or read, after which event.
+TEST(Traces, AMemoryFaultIsSaidAtItsLine)
+{
+    const std::string top = "/home/me/glut-events";
+    const std::map<std::string, std::vector<std::string>> files = {
+        {"src/mouse.cpp",
+         {"void motion(int x, int y)", "{", "    if (leftHeld) {",
+          "        pointX[pointCount - 1] = x;", "        y = pointY[-1];"}}};
+    auto source = [&](const std::string& file, int line) {
+        auto found = files.find(file);
+        return found == files.end() || line < 1 || static_cast<size_t>(line) > found->second.size()
+                   ? std::string()
+                   : found->second[static_cast<size_t>(line - 1)];
+    };
+    const Lines trace = {"# start", "reshape() called...", R, "# press left 50 50",
+                         "# move 120 120"};
+    const std::string stack = "    #0 0x55 in motion(int, int) " + top +
+                              "/src/mouse.cpp:4\n"
+                              "    #1 0x7f in glutMainLoop (/lib/libglut.so.3+0x259a0)\n";
+    struct Fault {
+        std::string errors, sentence, report;
+    };
+    const std::vector<Fault> faults = {
+        {"glut-events-replay: the program did not settle in time\n" + top +
+             "/src/mouse.cpp:4:30: runtime error: index -1 out of bounds for type 'int [8]'\n" +
+             stack + "glut-events ended with exit status 1\n",
+         "the program wrote outside an array at src/mouse.cpp:4 (pointX[-1]), after `move 120 "
+         "120`: `pointX` has 8 slots, 0 to 7",
+         "src/mouse.cpp:4:30: runtime error: index -1 out of bounds for type 'int [8]'\n"
+         "    #0 0x55 in motion(int, int) src/mouse.cpp:4\n"
+         "    #1 0x7f in glutMainLoop (/lib/libglut.so.3+0x259a0)"},
+        // The column at the array's name (clang's), and a read.
+        {top + "/src/mouse.cpp:5:13: runtime error: index -1 out of bounds for type 'int[8]'\n",
+         "the program read outside an array at src/mouse.cpp:5 (pointY[-1]), after `move 120 "
+         "120`: `pointY` has 8 slots, 0 to 7",
+         "src/mouse.cpp:5:13: runtime error: index -1 out of bounds for type 'int[8]'"},
+        {"==7==ERROR: AddressSanitizer: global-buffer-overflow on address 0x5 at pc 0x6\n"
+         "WRITE of size 4 at 0x5 thread T0\n" +
+             stack + "SUMMARY: AddressSanitizer: global-buffer-overflow\n==7==ABORTING\nafter\n",
+         "the program wrote outside an array at src/mouse.cpp:4 (`pointX[pointCount - 1] = x;`), "
+         "after `move 120 120`",
+         "==7==ERROR: AddressSanitizer: global-buffer-overflow on address 0x5 at pc 0x6\n"
+         "WRITE of size 4 at 0x5 thread T0\n"
+         "    #0 0x55 in motion(int, int) src/mouse.cpp:4\n"
+         "    #1 0x7f in glutMainLoop (/lib/libglut.so.3+0x259a0)\n"
+         "SUMMARY: AddressSanitizer: global-buffer-overflow\n==7==ABORTING"},
+        {"==7==ERROR: AddressSanitizer: SEGV on unknown address 0x0\nThe signal is caused by a "
+         "READ memory access.\n" +
+             stack,
+         "the program used memory that is not its own at src/mouse.cpp:4 (`pointX[pointCount - "
+         "1] = x;`), after `move 120 120`",
+         ""},
+        {top + "/src/mouse.cpp:3:5: runtime error: signed integer overflow: 2147483647 + 1\n",
+         "the program did what C++ leaves undefined at src/mouse.cpp:3 (`if (leftHeld) {`), after "
+         "`move 120 120`: signed integer overflow: 2147483647 + 1",
+         ""}};
+    for (const Fault& f : faults) {
+        auto fault = memoryFault(f.errors, trace, top, source);
+        ASSERT_TRUE(fault.has_value()) << f.errors;
+        EXPECT_EQ(fault->kind, Miss::Memory);
+        EXPECT_EQ(fault->text, f.sentence);
+        if (!f.report.empty()) {
+            EXPECT_EQ(fault->report, f.report);
+        }
+    }
+    EXPECT_FALSE(memoryFault("glut-events-replay: the program did not settle in time\n", trace, top,
+                             source));
+}
 
 TEST(Traces, APictureNotTakenOrNotReadIsAFault)
 {
@@ -539,7 +651,8 @@ const std::string catalogueText = "# the exercises\r\n"
                                   "hint differs a\n"
                                   "hint missing b\n"
                                   "hint extra c\n"
-                                  "hint picture d\n";
+                                  "hint picture d\n"
+                                  "hint memory e\n";
 
 TEST(Catalogue, GivesTheExercisesInOrderWithAHintForEachKind)
 {
@@ -552,9 +665,16 @@ TEST(Catalogue, GivesTheExercisesInOrderWithAHintForEachKind)
     EXPECT_EQ(all[1].hint(Miss::Missing), "b");
     EXPECT_EQ(&exerciseNamed(all, "two-2"), &all[1]);
     EXPECT_EQ(verdict(std::nullopt, all[0]), "passed");
-    EXPECT_EQ(verdict(trace::Difference{Miss::Extra, "not yet: x"}, all[1]), "not yet: x\nHint: c");
-    EXPECT_EQ(verdict(trace::Difference{Miss::Picture, "not yet: y"}, all[0], "(a note)"),
-              "not yet: y\n(a note)\nHint: look at it");
+    EXPECT_EQ(verdict(trace::Difference{Miss::Extra, "x"}, all[1]), "not yet: x\nHint: c");
+    EXPECT_EQ(verdict(trace::Difference{Miss::Picture, "y", "a.png"}, all[0],
+                      {.pictureAt = "kept in p/a.png", .note = "(a note)"}),
+              "not yet: y\nThe picture is kept in p/a.png.\n(a note)\nHint: look at it");
+    EXPECT_EQ(verdict(trace::Difference{Miss::Memory, "z", "", "report\nof it"}, all[0]),
+              "not yet: z\nHint: do it\nThe sanitizer's report:\nreport\nof it");
+    // An earlier exercise that does not pass comes first, and this one's hint not at all.
+    EXPECT_EQ(verdict(trace::Difference{Miss::Extra, "x"}, all[1], {.earlier = &all[0]}),
+              "not yet: two-2 builds on one, which does not pass yet: check it first with "
+              "tools/exercise check one\nWhat two-2 found: x");
     try {
         exerciseNamed(all, "three");
         ADD_FAILURE() << "found";
@@ -580,10 +700,10 @@ TEST(Catalogue, IsRefusedWithTheLineThatIsWrong)
          "c.txt:1: expected a hint for the kind missing" + all},
         {"exercise a\nsummary s\nhint sideways h\n",
          "c.txt:3: expected `hint KIND TEXT`, KIND one of any, differs, missing, extra, "
-         "picture, found \"hint sideways h\""},
+         "picture, memory, found \"hint sideways h\""},
         {"exercise a\nsummary s\nhint any\n",
          "c.txt:3: expected `hint KIND TEXT`, KIND one of any, differs, missing, extra, "
-         "picture, found \"hint any\""},
+         "picture, memory, found \"hint any\""},
         {"exercise a\nsummary s\nsummary t\n",
          "c.txt:3: expected `exercise NAME`, one `summary TEXT`, `hint KIND TEXT` or a # "
          "comment, found \"summary t\""},

@@ -94,7 +94,11 @@ std::vector<Exercise> readCatalogue(std::string_view text, const std::string& fi
             auto [kind, hint] = firstWord(rest);
             auto named = std::find(MISS_NAMES.begin(), MISS_NAMES.end(), kind);
             if (hint.empty() || (named == MISS_NAMES.end() && kind != "any")) {
-                fail("`hint KIND TEXT`, KIND one of any, differs, missing, extra, picture");
+                std::string kinds = "any";
+                for (const char* name : MISS_NAMES) {
+                    kinds += std::string(", ") + name;
+                }
+                fail("`hint KIND TEXT`, KIND one of " + kinds);
             }
             if (named == MISS_NAMES.end()) {
                 any = std::string(hint);
@@ -126,6 +130,20 @@ const Exercise& exerciseNamed(const std::vector<Exercise>& catalogue, std::strin
         names += (names.empty() ? "" : " ") + e.name;
     }
     throw CatalogueError("no exercise \"" + shown(name) + "\"; there are: " + names);
+}
+
+const Exercise* nextExercise(const std::vector<Exercise>& catalogue,
+                             const std::function<bool(const Exercise&)>& passes)
+{
+    auto next = std::find_if(catalogue.begin(), catalogue.end(),
+                             [&](const Exercise& e) { return !passes(e); });
+    return next == catalogue.end() ? nullptr : &*next;
+}
+
+std::string progress(const Exercise* next)
+{
+    return next != nullptr ? "Next: " + next->name + ". Each builds on those above it."
+                           : "Every exercise passes, all of them together.";
 }
 
 } // namespace trace

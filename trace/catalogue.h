@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,10 +13,12 @@
 namespace trace {
 
 // What a check found first: a line of the trace other than expected, a line missing (the
-// program wrote nothing more before the next event, or at all), a line too many, or a picture
-// that does not show the scene.
-enum class Miss { Differs, Missing, Extra, Picture };
-inline constexpr std::array<const char*, 4> MISS_NAMES = {"differs", "missing", "extra", "picture"};
+// program wrote nothing more before the next event, or at all), a line too many, a picture
+// that does not show the scene, or a memory fault (an array's bounds crossed, or anything else
+// that a sanitizer reports).
+enum class Miss { Differs, Missing, Extra, Picture, Memory };
+inline constexpr std::array<const char*, 5> MISS_NAMES = {"differs", "missing", "extra", "picture",
+                                                          "memory"};
 
 struct Exercise {
     std::string name;
@@ -35,5 +38,12 @@ class CatalogueError : public std::runtime_error {
 std::vector<Exercise> readCatalogue(std::string_view text, const std::string& fileName);
 // The exercise of this name, or a CatalogueError that names those there are.
 const Exercise& exerciseNamed(const std::vector<Exercise>& catalogue, std::string_view name);
+
+// The catalogue's order is a path: each exercise builds on those before it. The one to take
+// next is the first that does not pass yet; nullptr once all do.
+const Exercise* nextExercise(const std::vector<Exercise>& catalogue,
+                             const std::function<bool(const Exercise&)>& passes);
+// What the list of the exercises says under it of the next one, or that all pass.
+std::string progress(const Exercise* next);
 
 } // namespace trace

@@ -11,6 +11,7 @@
 #include "probes.h"
 #include "script.h"
 
+#include <algorithm>
 #include <emscripten/bind.h>
 #include <map>
 
@@ -153,6 +154,9 @@ void clearPictures()
     pictures().clear();
 }
 
+// The first difference of the trace (and the pictures added) from what the exercise expects:
+// {"difference": null} when it passes, else {"difference": {"kind": "picture", "text": ...,
+// "picture": FILE, "report": ...}}, for verdict() to word.
 std::string checkExercise(const std::string& catalogueText, const std::string& name,
                           const std::string& expectedText, const std::string& traceText,
                           const std::string& settingsJson)
@@ -160,7 +164,7 @@ std::string checkExercise(const std::string& catalogueText, const std::string& n
     try {
         std::vector<trace::Exercise> exercises =
             trace::readCatalogue(catalogueText, "catalogue.txt");
-        const trace::Exercise& exercise = trace::exerciseNamed(exercises, name);
+        trace::exerciseNamed(exercises, name);
         trace::Expected expected = trace::readExpected(expectedText, "expected.txt");
         auto difference = trace::firstDifference(
             expected, trace::linesOf(traceText),
@@ -169,9 +173,78 @@ std::string checkExercise(const std::string& catalogueText, const std::string& n
                 return found == pictures().end() ? nullptr : &found->second;
             },
             settingsOf(settingsJson));
-        return trace::verdict(difference, exercise);
+        if (!difference) {
+            return "{\"difference\":null}";
+        }
+        return "{\"difference\":{\"kind\":" +
+               jsonString(trace::MISS_NAMES[static_cast<size_t>(difference->kind)]) +
+               ",\"text\":" + jsonString(difference->text) +
+               ",\"picture\":" + jsonString(difference->picture) +
+               ",\"report\":" + jsonString(difference->report) + "}}";
+    } catch (const std::exception& e) {
+        return error(e.what());
+    }
+}
+
+// What the check says, as the desktop's checker says it: the difference as checkExercise gave
+// it (or null), the earlier exercise of the path that does not pass (or ""), and where the
+// picture that differs is shown.
+std::string verdict(const std::string& catalogueText, const std::string& name,
+                    const std::string& differenceJson, const std::string& earlier,
+                    const std::string& pictureAt)
+{
+    try {
+        std::vector<trace::Exercise> exercises =
+            trace::readCatalogue(catalogueText, "catalogue.txt");
+        const trace::Exercise& exercise = trace::exerciseNamed(exercises, name);
+        trace::Json read = trace::readJson(differenceJson);
+        std::optional<trace::Difference> difference;
+        if (read.type == trace::Json::Object) {
+            auto text = [&](const char* member) {
+                const trace::Json* value = read.member(member);
+                if (value == nullptr || value->type != trace::Json::String) {
+                    throw std::runtime_error(std::string("the difference gives no ") + member);
+                }
+                return value->string;
+            };
+            auto kind = std::find(trace::MISS_NAMES.begin(), trace::MISS_NAMES.end(), text("kind"));
+            if (kind == trace::MISS_NAMES.end()) {
+                throw std::runtime_error("no kind of difference \"" + text("kind") + "\"");
+            }
+            difference =
+                trace::Difference{static_cast<trace::Miss>(kind - trace::MISS_NAMES.begin()),
+                                  text("text"), text("picture"), text("report")};
+        } else if (read.type != trace::Json::Null) {
+            throw std::runtime_error("a difference is an object or null");
+        }
+        return trace::verdict(
+            difference, exercise,
+            {.earlier = earlier.empty() ? nullptr : &trace::exerciseNamed(exercises, earlier),
+             .pictureAt = pictureAt});
     } catch (const std::exception& e) {
         return std::string("error: ") + e.what();
+    }
+}
+
+// {"next": NAME or null, "text": "Next: ..."}: the exercise to take next, of those that
+// `passedJson` (["release", ...]) says pass, and what the list says of it.
+std::string progress(const std::string& catalogueText, const std::string& passedJson)
+{
+    try {
+        std::vector<trace::Exercise> exercises =
+            trace::readCatalogue(catalogueText, "catalogue.txt");
+        trace::Json passed = trace::readJson(passedJson);
+        if (passed.type != trace::Json::Array) {
+            throw std::runtime_error("the exercises that pass are [NAME, ...]");
+        }
+        const trace::Exercise* next = trace::nextExercise(exercises, [&](const trace::Exercise& e) {
+            return std::any_of(passed.items.begin(), passed.items.end(),
+                               [&](const trace::Json& n) { return n.string == e.name; });
+        });
+        return std::string("{\"next\":") + (next ? jsonString(next->name) : "null") +
+               ",\"text\":" + jsonString(trace::progress(next)) + "}";
+    } catch (const std::exception& e) {
+        return error(e.what());
     }
 }
 
@@ -208,5 +281,7 @@ EMSCRIPTEN_BINDINGS(trace)
     emscripten::function("addPicture", &addPicture);
     emscripten::function("clearPictures", &clearPictures);
     emscripten::function("checkExercise", &checkExercise);
+    emscripten::function("verdict", &verdict);
+    emscripten::function("progress", &progress);
     emscripten::function("sceneProblems", &sceneProblems);
 }

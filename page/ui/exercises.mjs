@@ -2,7 +2,10 @@
 // The page's exercises: those of the catalogue (exercises/catalogue.txt), each task shown as
 // text, and Check, which plays the exercise's script to the program the page runs, through the
 // page's own input handlers, and has the core hold the trace and the pictures to what the
-// exercise expects, in the desktop's words (tools/exercise check). Bundled into exercises.js.
+// exercise expects, in the desktop's words (tools/exercise check). The exercises are one path:
+// when one fails, those before it are checked too, each on the program started again, and the
+// first that fails is named. Which pass is kept in the browser, across reloads, and shown in
+// the list with the one to take next. Bundled into exercises.js.
 import { browserButton } from './buttons.mjs';
 import { loadCore } from './core.mjs';
 import { editing, text } from './requests.mjs';
@@ -10,6 +13,8 @@ import { transcript } from './transcript.mjs';
 
 // A check that reloads the page to start its program again resumes from here.
 const RESUME = 'glut-events-check';
+// Which exercises passed and which did not, when last checked: {NAME: true or false}.
+const OUTCOMES = 'glut-events-exercises';
 const place = document.getElementById('exercises');
 
 // The core's answer, JSON or plain text, or an error with what it found wrong.
@@ -184,7 +189,8 @@ async function settings() {
   return Module.settings ? JSON.stringify(Module.settings) : text('settings.json');
 }
 
-// Plays the script to the program started last, from its start, and says how it went.
+// Plays the script to the program started last, from its start, and resolves to the first
+// difference from what the exercise expects (null if none) and the pictures the script took.
 async function playAll(core, catalogue, exercise) {
   const directory = `exercises/${exercise}`;
   const [script, expected] = await Promise.all(['script.txt', 'expected.txt']
@@ -223,23 +229,88 @@ async function playAll(core, catalogue, exercise) {
   for (const [file, { width, height, rgba }] of shots) {
     said(core.addPicture(file, width, height, rgba));
   }
-  return said(core.checkExercise(catalogue, exercise, expected, trace.join('\n') + '\n',
-    await settings()));
+  const { difference } = answer(core.checkExercise(catalogue, exercise, expected,
+    trace.join('\n') + '\n', await settings()));
+  return { difference, shots };
 }
 
-// Starts the program again from its start: with the compile service, built from the edited
-// files (as Run does); without it, the page's own program, with the page loaded anew.
-async function startAgain(exercise) {
+// A picture as the page shows it: a PNG, as a data: URL.
+function pictureUrl({ width, height, rgba }) {
+  const copy = document.createElement('canvas');
+  copy.width = width;
+  copy.height = height;
+  copy.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height),
+    0, 0);
+  return copy.toDataURL('image/png');
+}
+
+// Starts the program again from its start for the check `state` is in: with the compile
+// service, built from the edited files first (as Run does), then the same build started again
+// (as Start again does) for each exercise before it; without it, the page's own program, with
+// the page loaded anew, where the check resumes. Resolves to whether the program started.
+async function startAgain(state) {
   if (!editing) {
-    sessionStorage.setItem(RESUME, exercise);
+    sessionStorage.setItem(RESUME, JSON.stringify(state));
     location.reload();
     return new Promise(() => {});
+  }
+  if (state.own) {
+    const old = canvas();
+    document.getElementById('restart').click();
+    await until(() => canvas() !== old, 30, 'the program did not start again');
+    return true;
   }
   const build = document.getElementById('build');
   const runs = Number(build.dataset.runs ?? 0);
   document.getElementById('run').click();
   await until(() => Number(build.dataset.runs ?? 0) > runs, 300, 'the build did not end');
   return build.dataset.outcome === 'started';
+}
+
+// The outcomes kept in the browser, and one more.
+function outcomes() {
+  try {
+    return JSON.parse(localStorage.getItem(OUTCOMES)) ?? {};
+  } catch {
+    return {};
+  }
+}
+function keep(name, passed) {
+  localStorage.setItem(OUTCOMES, JSON.stringify({ ...outcomes(), [name]: passed }));
+}
+
+// One check, from its start or resumed in the page loaded anew for it (`resumed`: the program
+// has just started for the exercise the state is at). The exercise's own script first; if it
+// fails, those of the exercises before it, in order, until one fails. Resolves to what the
+// check says, and the picture that differs, if one does.
+async function checkInOrder(core, catalogue, names, state, resumed) {
+  for (;;) {
+    const current = state.own ? state.before[0] : state.name;
+    if (!resumed && !await startAgain(state)) {
+      return { said: 'not yet: the program does not build (the compiler\'s messages are in the ' +
+        'editor)' };
+    }
+    resumed = false;
+    const { difference, shots } = await playAll(core, catalogue, current);
+    keep(current, difference === null);
+    if (!state.own) {
+      const shot = difference?.picture ? shots.get(difference.picture) : null;
+      state.own = { difference, picture: shot ? pictureUrl(shot) : null };
+      state.before = difference ? names.slice(0, names.indexOf(state.name)) : [];
+    } else {
+      state.before.shift();
+      state.earlier = difference ? current : '';
+    }
+    if (state.before.length === 0 || state.earlier) {
+      break;
+    }
+  }
+  const { difference, picture } = state.own;
+  return {
+    said: said(core.verdict(catalogue, state.name, JSON.stringify(difference),
+      state.earlier ?? '', 'shown below')),
+    picture,
+  };
 }
 
 // The list, the task of the one picked, Check and what it found.
@@ -275,16 +346,33 @@ async function show() {
   const names = listed.map(({ name }) => name);
   place.innerHTML = '<h2 id="exercises-title">Exercises</h2>' +
     '<p id="exercise-list" class="controls" role="group" aria-label="Exercises"></p>' +
+    '<p id="exercise-next" class="note"></p>' +
     '<p class="controls"><button id="check" disabled>Check</button></p>' +
-    '<pre id="exercise-result" role="status"></pre><p id="exercise-help" class="note"></p>' +
-    '<div id="exercise-task"></div>';
+    '<pre id="exercise-result" role="status"></pre>' +
+    '<img id="exercise-picture" alt="The picture that differs" hidden>' +
+    '<p id="exercise-help" class="note"></p><div id="exercise-task"></div>';
   const list = document.getElementById('exercise-list');
+  const next = document.getElementById('exercise-next');
   const taskView = document.getElementById('exercise-task');
   const check = document.getElementById('check');
   const result = document.getElementById('exercise-result');
+  const picture = document.getElementById('exercise-picture');
   const help = document.getElementById('exercise-help');
   let picked = null;
   let checking = false;
+  // Which pass, as last checked, and the next to take, as the desktop's list says it.
+  const showOutcomes = () => {
+    const kept = outcomes();
+    const progress = answer(core.progress(catalogue,
+      JSON.stringify(names.filter((name) => kept[name] === true))));
+    for (const each of list.children) {
+      const outcome = kept[each.textContent];
+      each.dataset.outcome = outcome === undefined ? 'not checked' : outcome ? 'passed' : 'not yet';
+      each.dataset.next = String(each.textContent === progress.next);
+      each.setAttribute('aria-description', each.dataset.outcome);
+    }
+    next.textContent = progress.text;
+  };
   const pick = async (name) => {
     picked = name;
     for (const each of list.children) {
@@ -293,6 +381,7 @@ async function show() {
     taskView.replaceChildren(task(await text(`exercises/${name}/task.md`)));
     if (!checking) {
       result.textContent = '';
+      picture.hidden = true;
       check.disabled = false;
     }
     help.textContent = editing
@@ -307,29 +396,40 @@ async function show() {
     choice.addEventListener('click', () => pick(name));
     list.append(choice);
   }
-  // A check, started again here or resumed in the page loaded anew for it.
-  const run = async (name, resumed) => {
+  showOutcomes();
+  // A check, started here or resumed in the page loaded anew for it.
+  const run = async (state, resumed) => {
     checking = true;
     check.disabled = true;
     result.textContent = 'Checking…';
+    picture.hidden = true;
     try {
-      const built = resumed || await startAgain(name);
-      result.textContent = built ? await playAll(core, catalogue, name)
-        : 'not yet: the program does not build (the compiler\'s messages are in the editor)';
+      const found = await checkInOrder(core, catalogue, names, state, resumed);
+      result.textContent = found.said;
+      if (found.picture) {
+        picture.src = found.picture;
+        picture.hidden = false;
+      }
     } catch (error) {
       result.textContent = `The check could not be made: ${error.message}.`;
     } finally {
+      showOutcomes();
       checking = false;
       check.disabled = false;
       // How many checks have ended: what the tests wait for.
       result.dataset.checks = String(Number(result.dataset.checks ?? 0) + 1);
     }
   };
-  check.addEventListener('click', () => run(picked, false));
-  const resumed = sessionStorage.getItem(RESUME);
+  check.addEventListener('click', () => run({ name: picked, own: null, before: [] }, false));
+  let resumed = null;
+  try {
+    resumed = JSON.parse(sessionStorage.getItem(RESUME));
+  } catch {
+    resumed = null;
+  }
   sessionStorage.removeItem(RESUME);
-  if (resumed && names.includes(resumed)) {
-    pick(resumed);
+  if (resumed && names.includes(resumed.name)) {
+    pick(resumed.name);
     await run(resumed, true);
   } else if (names.length) {
     await pick(names[0]);
@@ -341,6 +441,10 @@ const style = document.createElement('style');
 style.textContent = `
   #exercises { grid-column: program; min-width: 0; }
   #exercise-list button[aria-pressed="true"] { font-weight: 600; }
+  #exercise-list button[data-outcome="passed"]::after { content: " \\2713"; color: #1a7f37; }
+  #exercise-list button[data-next="true"] { outline: 2px solid #0969da; outline-offset: 1px; }
+  #exercise-picture { display: block; image-rendering: pixelated; border: 1px solid #888; margin: 0.3em 0; }
+  #exercise-picture[hidden] { display: none; }
   #exercises .task h3 { font-size: 15px; margin: 0.4em 0 0.2em; }
   #exercises .task p { margin: 0.3em 0; max-width: 56em; }
   #exercise-result { white-space: pre-wrap; font: 13px/1.35 ui-monospace, monospace; margin: 0.3em 0; }

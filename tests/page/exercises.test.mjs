@@ -2,8 +2,11 @@
 // The page's exercises: Check plays an exercise's events to the program the page runs and says
 // "passed" or the first difference, in the desktop's words: for every exercise of the catalogue,
 // what the desktop's checker (glut-events-exercise-check, built beside the page) says of the
-// program as it is. With the compile service, on a scratch copy of the checkout, it checks the
-// edited files; on a static host, the page's own program.
+// program as it is, an earlier exercise that does not pass named as there. With the compile
+// service, on a scratch copy of the checkout, it checks the edited files: the reference
+// solutions edited in, in the catalogue's order, each pass, and at the end all pass together,
+// with a config.h of other dots; which pass is kept across a reload. On a static host, it
+// checks the page's own program.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -21,6 +24,11 @@ const solution = (name) => readFileSync(join(top, 'tests/exercises', name, 'solu
 // The desktop's build, beside the page's in the default build.
 const desktopBuild = process.env.GLUT_EVENTS_DESKTOP_BUILD ?? join(buildDirectory, '..');
 
+// A verdict without the line that says where the picture that differs is: on the desktop a
+// file, on the page under the check.
+const withoutPlace = (verdict) => verdict.split('\n')
+  .filter((line) => !line.startsWith('The picture is ')).join('\n');
+
 // What the desktop's checker says of the program as it is, on a private X server.
 function desktopVerdict(name) {
   const checker = join(desktopBuild, 'glut-events-exercise-check');
@@ -32,7 +40,7 @@ function desktopVerdict(name) {
   }
   assert.equal(run.status, 1, `the desktop's checker on ${name}: ${run.stderr}${run.stdout}`);
   assert.match(run.stdout, /^not yet: /);
-  return run.stdout.replace(/\n$/, '');
+  return withoutPlace(run.stdout.replace(/\n$/, ''));
 }
 
 // The files' texts with a unified diff of them applied.
@@ -40,8 +48,9 @@ function patched(texts, diff) {
   const result = { ...texts };
   for (const part of diff.split(/^--- /m).slice(1)) {
     const name = /^\+\+\+ b\/src\/(\S+)/m.exec(part)[1];
-    for (const hunk of part.split(/^@@.*@@\n/m).slice(1)) {
-      const body = hunk.replace(/\n$/, '').split('\n');
+    for (const hunk of part.split(/^@@.*\n/m).slice(1)) {
+      // Git's lines about the next file (diff --git, index) are no part of the hunk.
+      const body = hunk.replace(/\n$/, '').split('\n').filter((line) => /^[ +-]/.test(line));
       const old = body.filter((line) => !line.startsWith('+')).map((line) => line.slice(1));
       const now = body.filter((line) => !line.startsWith('-')).map((line) => line.slice(1));
       assert.ok(result[name].includes(old.join('\n')), `the patch does not apply to ${name}`);
@@ -83,8 +92,16 @@ async function check(page, name, { reloads = false } = {}) {
   return page.$eval('#exercise-result', (view) => view.textContent);
 }
 
-test('Check passes each reference solution, edited in and run, and says of the program as it ' +
-  'is what the desktop says', { timeout: 600000 }, async () => {
+// Which exercises the list marks as passed, and what it says of the next.
+const marked = (page) => page.evaluate(() => ({
+  passed: Array.from(document.querySelectorAll('#exercise-list button'))
+    .filter((button) => button.dataset.outcome === 'passed').map((button) => button.textContent),
+  next: document.getElementById('exercise-next').textContent,
+}));
+
+test('Check passes each reference solution, edited in and run in order, and the earlier ones ' +
+  'with it; keeps which pass across a reload; probes with the edited settings; and says of ' +
+  'the program as it is what the desktop says', { timeout: 900000 }, async () => {
   const session = await Session.open(chromium.browser, service.url);
   const { page } = session;
   await page.waitForFunction(() => document.querySelectorAll('#source .cm-editor').length > 0,
@@ -95,20 +112,55 @@ test('Check passes each reference solution, edited in and run, and says of the p
       file.editor.setText(given[file.name]);
     }
   }, texts);
-  for (const { name } of listed) {
-    await edit(patched(asItIs, solution(name)));
+  let texts = asItIs;
+  const names = listed.map(({ name }) => name);
+  for (const name of names) {
+    texts = patched(texts, solution(name));
+    await edit(texts);
     assert.equal(await check(page, name), 'passed', name);
+    assert.deepEqual(await marked(page), {
+      passed: names.slice(0, names.indexOf(name) + 1),
+      next: name === names.at(-1) ? 'Every exercise passes, all of them together.'
+        : `Next: ${names[names.indexOf(name) + 1]}. Each builds on those above it.`,
+    });
   }
+  // All of them together, on the program with every solution.
+  for (const name of names.slice(0, -1)) {
+    assert.equal(await check(page, name), 'passed', `${name} with every solution`);
+  }
+  const kept = await marked(page);
+  // The edits are not saved: leaving the page asks first.
+  page.once('dialog', (dialog) => dialog.accept());
+  await page.reload();
+  await page.waitForSelector('#exercise-list button');
+  assert.deepEqual(await marked(page), kept);
+  assert.equal(kept.passed.length, names.length);
+
+  // Other dots in config.h: the check probes the pictures with the settings of the build it
+  // checks, not the page's.
+  await page.waitForFunction(() => document.querySelectorAll('#source .cm-editor').length > 0,
+    { timeout: 10000 });
+  const config = texts['config.h'];
+  const others = config.replace(/DOT_SIZE = [0-9.]+f;/, 'DOT_SIZE = 9.0f;')
+    .replace(/DOT_COLOUR\[3\] = \{[^}]*\};/, 'DOT_COLOUR[3] = {0.0f, 0.0f, 1.0f};');
+  assert.notEqual(others, config);
+  await edit({ ...texts, 'config.h': others });
+  assert.equal(await check(page, 'undo'), 'passed', 'undo with dots of 9 blue pixels');
+
   // The edited files as they are: the edit build's trace and pictures, held as the page's own.
+  // The last exercise fails, and names the first.
   const { name } = listed.at(-1);
   await edit(asItIs);
-  assert.equal(await check(page, name), desktopVerdict(name));
+  const said = await check(page, name);
+  assert.equal(withoutPlace(said), desktopVerdict(name));
+  assert.match(said, new RegExp(`^not yet: ${name} builds on ${names[0]}, which does not pass`));
+  assert.equal((await marked(page)).next, `Next: ${names[0]}. Each builds on those above it.`);
   assert.deepEqual(session.errors, []);
   await page.close();
 });
 
 test('on a static host the exercises and their tasks show, with how to check edits, and ' +
-  'Check says of the page\'s own program what the desktop says', { timeout: 300000 }, async () => {
+  'Check says of the page\'s own program what the desktop says', { timeout: 600000 }, async () => {
   const session = await Session.open(chromium.browser, plain.url);
   const { page } = session;
   await page.waitForSelector('#exercise-list button');
@@ -126,8 +178,14 @@ test('on a static host the exercises and their tasks show, with how to check edi
     const help = await page.$eval('#exercise-help', (view) => view.textContent);
     assert.equal(help.split('\n').length, 1);
     assert.match(help, new RegExp(`tools/page.*tools/exercise check ${name}$`));
-    assert.equal(said, desktopVerdict(name), name);
+    assert.equal(withoutPlace(said), desktopVerdict(name), name);
+    // A picture that differs is shown under the check.
+    const pictured = await page.$eval('#exercise-picture', (view) => !view.hidden);
+    assert.equal(pictured, /\nThe picture is shown below\.\n/.test(said), said);
   }
+  // Nothing of the page's own program passes; the first is the one to take.
+  assert.deepEqual(await marked(page),
+    { passed: [], next: `Next: ${listed[0].name}. Each builds on those above it.` });
   assert.deepEqual(session.errors, []);
   await page.close();
 });
