@@ -10,9 +10,25 @@ const buttonNames = {
   GLUT_LEFT_BUTTON: 'left', GLUT_MIDDLE_BUTTON: 'middle', GLUT_RIGHT_BUTTON: 'right',
   3: 'wheel up', 4: 'wheel down', 5: 'wheel left', 6: 'wheel right',
 };
+// Keys by the names on them: the characters that have no glyph, and the special keys,
+// GLUT's names and emscripten's code for Backspace (freeglut gives Backspace as a character).
 const characterNames = {
   8: 'Backspace', 9: 'Tab', 13: 'Enter', 27: 'Escape', 127: 'Delete', "' '": 'Space',
 };
+const specialNames = {
+  GLUT_KEY_LEFT: 'Left arrow', GLUT_KEY_UP: 'Up arrow', GLUT_KEY_RIGHT: 'Right arrow',
+  GLUT_KEY_DOWN: 'Down arrow', GLUT_KEY_PAGE_UP: 'Page Up', GLUT_KEY_PAGE_DOWN: 'Page Down',
+  GLUT_KEY_HOME: 'Home', GLUT_KEY_END: 'End', GLUT_KEY_INSERT: 'Insert',
+  GLUT_KEY_DELETE: 'Delete', GLUT_KEY_NUM_LOCK: 'Num Lock', GLUT_KEY_BEGIN: 'Begin',
+  GLUT_KEY_SHIFT_L: 'Left Shift', GLUT_KEY_SHIFT_R: 'Right Shift',
+  GLUT_KEY_CTRL_L: 'Left Ctrl', GLUT_KEY_CTRL_R: 'Right Ctrl',
+  GLUT_KEY_ALT_L: 'Left Alt', GLUT_KEY_ALT_R: 'Right Alt',
+  GLUT_KEY_SUPER_L: 'Left Super', GLUT_KEY_SUPER_R: 'Right Super',
+  120: 'Backspace',
+};
+function specialName(key) {
+  return specialNames[key] ?? (/^GLUT_KEY_F\d+$/.test(key) ? key.slice(9) : `code ${key}`);
+}
 function eventName(name, args, started) {
   switch (name) {
     case 'reshape': {
@@ -34,10 +50,7 @@ function eventName(name, args, started) {
       return 'key ' + (characterNames[args[0]] ??
         (/^'.*'$/.test(args[0]) ? args[0].slice(1, -1).replace(/^\\/, '') : `code ${args[0]}`));
     case 'special':
-      return 'key ' + (/^GLUT_KEY_/.test(args[0])
-        ? args[0].slice(9).split('_').map((word) => word[0] + word.slice(1).toLowerCase())
-          .join(' ')
-        : `code ${args[0]}`);
+      return `key ${specialName(args[0])}`;
     default:
       return 'redraw';
   }

@@ -37,7 +37,7 @@ test('the trace names each event before its lines; Copy copies the output shown,
     ['start: a 300 × 300 window\n', 'reshape(300, 300)\n'],
     ['left press at 40, 250\n', 'mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 40, 250)\n'],
     ['left release at 40, 250\n', 'mouse(GLUT_LEFT_BUTTON, GLUT_UP, 40, 250)\n'],
-    ['key Up\n', 'special(GLUT_KEY_UP, 7, 8)\n'],
+    ['key Up arrow\n', 'special(GLUT_KEY_UP, 7, 8)\n'],
     ['resize to 400 × 200\n', 'reshape(400, 200)\n'],
   ]);
   const all = await session.lines(withCalls);
@@ -211,6 +211,32 @@ test('the source is the program\'s files, with the callbacks the last event ran 
         shown[0].getBoundingClientRect().bottom <= view.bottom;
     }, { timeout: 10000 }, name);
   }
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
+
+test('an event header names its key as the keyboard does', async () => {
+  const session = await open();
+  const { page } = session;
+  await page.focus('#canvas');
+  // Escape last: it ends the program.
+  const keys = [
+    ['Backspace', 'Backspace'], ['Delete', 'Delete'], ['Enter', 'Enter'], ['Space', 'Space'],
+    ['KeyA', 'a'], ['ArrowLeft', 'Left arrow'], ['ArrowDown', 'Down arrow'], ['F1', 'F1'],
+    ['F12', 'F12'], ['PageUp', 'Page Up'], ['Home', 'Home'], ['Insert', 'Insert'],
+    ['ShiftLeft', 'Left Shift'], ['ControlLeft', 'Left Ctrl'], ['AltLeft', 'Left Alt'],
+    ['Escape', 'Escape'],
+  ];
+  const named = [];
+  for (const [key] of keys) {
+    const events = await page.$$eval('#console > .event', (all) => all.length);
+    await page.keyboard.press(key);
+    await page.waitForFunction((n) => document.querySelectorAll('#console > .event').length > n,
+      { timeout: 10000 }, events);
+    named.push([key, await page.$$eval('#console > .event', (all) =>
+      all.at(-1).textContent.replace(/\n$/, ''))]);
+  }
+  assert.deepEqual(named, keys.map(([key, name]) => [key, `key ${name}`]));
   assert.deepEqual(session.errors, []);
   await page.close();
 });
