@@ -70,22 +70,30 @@ newRun();
 // a click on a line picks the callback that wrote it.
 const handlers = { called: () => {}, chosen: () => {} };
 
-// The panel follows the newest line while it is scrolled to the bottom, and stays where the
-// reader has scrolled it otherwise.
+// The panel follows its newest line until the reader scrolls it up, and again once they scroll
+// back to the bottom. Only their scrolling decides: what changes the panel's size or its lines'
+// wrapping (a resize of the window beside it) keeps it following.
 function atBottom(view) {
   return view.scrollTop + view.clientHeight >= view.scrollHeight - 2;
 }
+let following = true;
+// Where the panel last scrolled itself: its own scroll, whose event may come after the layout
+// has changed under it, is not the reader's.
+let placed = null;
+function follow() {
+  if (following) {
+    consoleView.scrollTop = consoleView.scrollHeight;
+    placed = consoleView.scrollTop;
+  }
+}
 
 function appendLine(className, text) {
-  const following = atBottom(consoleView);
   const line = document.createElement('span');
   line.className = className;
   line.textContent = text + '\n';
   line.dataset.callback = traced.callback ?? '';
   consoleView.append(line);
-  if (following) {
-    consoleView.scrollTop = consoleView.scrollHeight;
-  }
+  follow();
   return line;
 }
 
@@ -138,10 +146,12 @@ export function readWith(loaded) {
 export function writeLine(text) {
   inTurn(() => showLine(text));
 }
-// A new run of the program, a line of class "mark" saying so where its lines begin.
+// A new run of the program in place of the last, a line of class "mark" saying so where its
+// lines begin; the panel follows them.
 export function startRun(text) {
   inTurn(() => {
     newRun();
+    following = true;
     appendLine('mark', text);
   });
 }
@@ -169,13 +179,18 @@ export function setUpPanel({ called, chosen }) {
     handlers.chosen(traced.shown);
   });
 
-  // Hiding or showing the calls changes the panel's height; at the bottom it stays there.
-  document.getElementById('show-calls').addEventListener('change', (event) => {
-    const following = atBottom(consoleView);
-    consoleView.classList.toggle('without-calls', !event.target.checked);
-    if (following) {
-      consoleView.scrollTop = consoleView.scrollHeight;
+  consoleView.addEventListener('scroll', () => {
+    if (consoleView.scrollTop !== placed) {
+      placed = null;
+      following = atBottom(consoleView);
     }
+  });
+  new ResizeObserver(follow).observe(consoleView);
+  // Hiding or showing the calls changes the lines' height; a panel that follows stays at the
+  // bottom.
+  document.getElementById('show-calls').addEventListener('change', (event) => {
+    consoleView.classList.toggle('without-calls', !event.target.checked);
+    follow();
   });
 
   const copied = document.getElementById('copied');

@@ -215,6 +215,82 @@ test('the source is the program\'s files, with the callbacks the last event ran 
   await page.close();
 });
 
+test('the trace follows its newest line through every control, until the reader scrolls it up', async () => {
+  const session = await open();
+  const { page } = session;
+  // Two columns: each size of the window moves the trace's edge, and its lines wrap anew.
+  await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 1 });
+  await page.focus('#canvas');
+  const from = (await session.lines()).length;
+  for (let i = 0; i < 40; i++) {
+    await page.keyboard.press('F4');
+  }
+  await session.beforeMarker(from);
+  const gap = () => page.$eval('#console', (view) =>
+    view.scrollHeight - view.clientHeight - view.scrollTop);
+  // Each control, and the last line it writes (none: it writes nothing).
+  const size = (wanted) => [`size ${wanted}`,
+    () => page.click(`#sizes button[data-size="${wanted}"]`), redraw];
+  const controls = [
+    size('400x200'), size('200x150'), size('300x300'), size('400x200'),
+    ['a click in the window', async () => {
+      await session.button('down', 'left', 30, 30);
+      await session.button('up', 'left');
+    }, redraw],
+    ['Right click', () => page.click('#touch button[data-mouse="2"]'), redraw],
+    ['←', () => page.click('#touch button[data-key="ArrowLeft"]'), 'left key pressed'],
+    ['F1', () => page.click('#touch button[data-key="F1"]'), '30 30 '],
+    ['calls hidden', () => page.click('#show-calls'), null],
+    size('200x150'),
+    ['calls shown', () => page.click('#show-calls'), null],
+    ['a key', () => page.keyboard.press('ArrowRight'), 'right key pressed'],
+  ];
+  assert.ok(await gap() <= 1);
+  for (const [what, act, line] of controls) {
+    const before = (await session.lines()).length;
+    await act();
+    if (line !== null) {
+      await session.linesUntil(line, before);
+    }
+    await session.frames();
+    assert.ok(await gap() <= 1, `${what}: ${await gap()} px short of the bottom`);
+  }
+
+  // Scrolled up by the reader, it stays there through a size and the lines it writes; back at
+  // the bottom, it follows again.
+  const panel = await (await page.$('#console')).boundingBox();
+  const wheel = async (deltaY, reached) => {
+    await page.mouse.move(panel.x + 40, panel.y + 40);
+    await page.mouse.wheel({ deltaY });
+    await page.waitForFunction(reached, { timeout: 10000 });
+  };
+  await wheel(-200, () => {
+    const view = document.getElementById('console');
+    return view.scrollTop < view.scrollHeight - view.clientHeight - 100;
+  });
+  const top = await page.$eval('#console', (view) => view.scrollTop);
+  for (const [, act, line] of [size('200x150'), size('300x300')]) {
+    const before = (await session.lines()).length;
+    await act();
+    await session.linesUntil(line, before);
+    await session.frames();
+    assert.equal(await page.$eval('#console', (view) => view.scrollTop), top);
+  }
+  await wheel(100000, () => {
+    const view = document.getElementById('console');
+    return view.scrollTop >= view.scrollHeight - view.clientHeight - 1;
+  });
+  for (const [what, act, line] of [size('400x200'), size('300x300')]) {
+    const before = (await session.lines()).length;
+    await act();
+    await session.linesUntil(line, before);
+    await session.frames();
+    assert.ok(await gap() <= 1, `${what} after scrolling back: ${await gap()} px short`);
+  }
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
+
 test('an event header names its key as the keyboard does', async () => {
   const session = await open();
   const { page } = session;
