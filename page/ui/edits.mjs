@@ -13,6 +13,20 @@ function tell(text, outcome) {
   buildView.dataset.outcome = outcome;
 }
 
+// After Run the window and the trace are on screen (on a phone the learner edits far below
+// them), the page scrolled no further than it takes.
+function showWindowAndTrace() {
+  const [view, trace] = ['view', 'console']
+    .map((id) => document.getElementById(id).getBoundingClientRect());
+  const top = Math.min(view.top, trace.top);
+  const bottom = Math.max(view.bottom, trace.bottom);
+  if (bottom - top <= innerHeight) {
+    scrollBy(0, top < 0 ? top : Math.max(0, bottom - innerHeight));
+  } else if (view.top < 0 || view.bottom > innerHeight) {
+    scrollBy(0, view.top);
+  }
+}
+
 // Run: the edited files compiled; on success the new program starts in the window, on
 // failure the errors are shown at their lines and the program running goes on.
 let compiling = false;
@@ -34,6 +48,7 @@ async function runEdited() {
     if (answer.built) {
       showSettings(answer.settings);
       await startEdited(answer);
+      showWindowAndTrace();
       lastBuild = answer;
       tell(`Compiled in ${answer.seconds.toFixed(1)} s and started.`, 'started');
     } else {

@@ -57,11 +57,13 @@ function eventName(name, args, started) {
 }
 
 // The trace of the program running: whether it has started (its first reshape is its start,
-// not a resize), the event its lines come from, the callback running, those the event ran,
-// and the one a click on a trace line chose.
+// not a resize) and whether it started in place of another (`again`), the event its lines come
+// from and whether that is the start, the callback running, those the event ran, and the one a
+// click on a trace line chose.
 export let traced;
-function newRun() {
-  traced = { started: false, event: null, callback: null, ran: [], shown: null };
+function newRun(again = false) {
+  traced = { started: false, again, starting: false, event: null, callback: null, ran: [],
+    shown: null };
 }
 newRun();
 
@@ -110,6 +112,7 @@ function showLine(text) {
   const { name, args } = call;
   traced.callback = name;
   if (name !== 'display' || traced.event === null) {
+    traced.starting = !traced.started;
     traced.event = eventName(name, args, traced.started);
     traced.started = true;
     traced.ran = [];
@@ -150,7 +153,7 @@ export function writeLine(text) {
 // lines begin; the panel follows them.
 export function startRun(text) {
   inTurn(() => {
-    newRun();
+    newRun(true);
     following = true;
     appendLine('mark', text);
   });

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// The learner's place in the page with its compile service, on a scratch copy of the
+// checkout: Run leaves the source where the learner was and brings the window and its trace on
+// screen on a phone.
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { Session, launchBrowser, redraw } from '../../browser/chromium.mjs';
+import { editLine, editorTexts, runEdited, scratchCopy, startEditServer } from '../../browser/editing.mjs';
+
+const name = 'web-place-tests';
+let copy, server, chromium;
+before(async () => {
+  copy = scratchCopy(name);
+  server = await startEditServer(copy);
+  chromium = await launchBrowser();
+});
+after(async () => {
+  await chromium?.close();
+  server?.stop();
+});
+
+const source = (file) => readFileSync(join(copy, 'src', file), 'utf8');
+const write = (file, text) => writeFileSync(join(copy, 'src', file), text);
+
+// The page with its editors, the program started; the copy's src/ as the checkout's first,
+// then as `prepare` leaves it.
+async function open({ viewport = { width: 1000, height: 800 }, prepare = () => {} } = {}) {
+  scratchCopy(name);
+  prepare();
+  const page = await chromium.browser.newPage();
+  await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
+  const session = new Session(page);
+  page.on('pageerror', (error) => session.errors.push(String(error)));
+  await page.goto(server.url);
+  await session.waitForLines(2);
+  await page.waitForFunction(() => document.querySelectorAll('#source .cm-editor').length > 0 &&
+    !document.getElementById('edit').hidden, { timeout: 10000 });
+  return session;
+}
+
+// Whether the line of `file` with `text` is in the source panel's view, and on the screen.
+const lineInView = (page, file, text) => page.$eval('#source', (view, name, wanted) => {
+  const shown = view.getBoundingClientRect();
+  return Array.from(view.querySelectorAll(`[data-file="${name}"] .cm-line`)).some((line) => {
+    const box = line.getBoundingClientRect();
+    return line.textContent.includes(wanted) && box.top >= Math.max(0, shown.top) &&
+      box.bottom <= Math.min(innerHeight, shown.bottom);
+  });
+}, file, text);
+
+// Edits the dot's size, runs it, and waits for the new program's first redraw: the source
+// panel's scroll before and after.
+async function runDotSize(session) {
+  const { page } = session;
+  await editLine(page, 'config.h', 'DOT_SIZE = 5.0f;', { back: 4, erase: 1, type: '7' });
+  assert.ok(await lineInView(page, 'config.h', 'DOT_SIZE = 7.0f;'));
+  const before = await page.$eval('#source', (view) => view.scrollTop);
+  const from = (await session.lines()).length;
+  const outcome = await runEdited(page);
+  assert.equal(outcome.outcome, 'started', outcome.text);
+  await session.linesUntil(redraw, from);
+  await session.frames();
+  return { before, after: await page.$eval('#source', (view) => view.scrollTop) };
+}
+
+test('Run leaves the source where the learner was editing, the new start marked', async () => {
+  const session = await open();
+  const { page } = session;
+  const { before, after: now } = await runDotSize(session);
+  assert.equal(now, before);
+  assert.ok(await lineInView(page, 'config.h', 'DOT_SIZE = 7.0f;'));
+  // The start's callbacks are marked where they are, off the panel's view.
+  assert.equal(await page.$eval('#ran', (line) => line.textContent),
+    'Last event, start: a 300 × 300 window: 1 reshape, then 2 display');
+  const marked = await page.evaluate(() => files.flatMap((file) => file.editor.litLines()));
+  assert.deepEqual([...new Set(marked.map(([callback, , step]) => `${step} ${callback}`))],
+    ['1 reshape', '2 display']);
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
+
+test('on a phone, Run brings the window and the new trace on screen, the source kept', async () => {
+  const session = await open({ viewport: { width: 360, height: 740 } });
+  const { page } = session;
+  const { before, after: now } = await runDotSize(session);
+  assert.equal(now, before);
+  const shown = await page.evaluate(() => {
+    const box = (element) => {
+      const { top, bottom } = element.getBoundingClientRect();
+      return { top, bottom };
+    };
+    const trace = document.getElementById('console');
+    return {
+      canvas: box(document.getElementById('canvas')), trace: box(trace),
+      mark: box(Array.from(trace.querySelectorAll('.mark')).at(-1)),
+      gap: trace.scrollHeight - trace.clientHeight - trace.scrollTop, height: innerHeight,
+    };
+  });
+  for (const what of ['canvas', 'trace', 'mark']) {
+    assert.ok(shown[what].top >= 0 && shown[what].bottom <= shown.height,
+      `${what}: ${JSON.stringify(shown)}`);
+  }
+  assert.ok(shown.mark.top >= shown.trace.top, JSON.stringify(shown));
+  assert.ok(shown.gap <= 1, JSON.stringify(shown));
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
