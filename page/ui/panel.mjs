@@ -89,27 +89,51 @@ function follow() {
   }
 }
 
-function appendLine(className, text) {
+// `ending` is the line's end as written: "\n", or "" for output that a call line followed
+// before its newline came.
+function appendLine(className, text, ending = '\n') {
   const line = document.createElement('span');
   line.className = className;
-  line.textContent = text + '\n';
+  line.textContent = text + ending;
   line.dataset.callback = traced.callback ?? '';
   consoleView.append(line);
   follow();
   return line;
 }
 
+// The call a line names, and what came before it on the line: the program's output that had
+// no newline yet when the toolkit made the call ("state" of "statedisplay()"). Null for a line
+// of the program's own.
+function callIn(text) {
+  const whole = JSON.parse(core.readCall(text));
+  if (whole || !text.endsWith(')')) {
+    return whole && { before: '', text, ...whole };
+  }
+  for (let at = 1; at < text.length; at++) {
+    const call = JSON.parse(core.readCall(text.slice(at)));
+    if (call) {
+      return { before: text.slice(0, at), text: text.slice(at), ...call };
+    }
+  }
+  return null;
+}
+
 // One element a line, class "call" or "out", so that either kind can be styled or hidden;
 // each keeps its newline, so the panel's text stays the output as written. Before an event's
 // first call, a line of class "event" names it; each line knows the callback that wrote it.
-// The core tells the toolkit's calls from the program's own lines.
+// The core tells the toolkit's calls from the program's own lines. The program's output that
+// a call followed before its newline is shown on a line of its own ("out partial").
 function showLine(text) {
-  const call = core && JSON.parse(core.readCall(text));
+  const call = core && callIn(text);
   if (!call) {
     appendLine('out', text);
     return;
   }
   const { name, args } = call;
+  if (call.before) {
+    appendLine('out partial', call.before, '').title =
+      'Written without a newline: the toolkit\'s call came next on the same line';
+  }
   traced.callback = name;
   if (name !== 'display' || traced.event === null) {
     traced.starting = !traced.started;
@@ -122,7 +146,7 @@ function showLine(text) {
   if (!traced.ran.includes(name)) {
     traced.ran.push(name);
   }
-  appendLine('call', text);
+  appendLine('call', call.text);
   handlers.called(name, args, traced.ran.length === 1);
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The learner's place in the page with its compile service, on a scratch copy of the
 // checkout: Run leaves the source where the learner was and brings the window and its trace on
-// screen on a phone.
+// screen on a phone; output without its newline keeps apart from the next call.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -104,6 +104,34 @@ test('on a phone, Run brings the window and the new trace on screen, the source 
   }
   assert.ok(shown.mark.top >= shown.trace.top, JSON.stringify(shown));
   assert.ok(shown.gap <= 1, JSON.stringify(shown));
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
+
+test('output without its newline keeps apart from the call that follows', async () => {
+  const session = await open();
+  const { page } = session;
+  await editLine(page, 'mouse.cpp', 'glutPostRedisplay();', { back: 'glutPostRedisplay();'.length,
+    type: 'std::cout << "state"; ' });
+  assert.match((await editorTexts(page))['mouse.cpp'], /std::cout << "state"; glutPostRedisplay\(\);/);
+  assert.equal((await runEdited(page)).outcome, 'started');
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await session.button('down', 'left', 40, 60);
+  await session.button('up', 'left');
+  const lines = await page.$$eval('#console > *', (all) => all.map((line) => ({
+    kind: line.className, text: line.textContent, top: line.getBoundingClientRect().top,
+  })));
+  const partial = lines.map((line, i) => [line, lines[i + 1]])
+    .filter(([line]) => line.kind === 'out partial');
+  assert.ok(partial.length >= 2, JSON.stringify(lines.slice(-12)));
+  for (const [line, next] of partial) {
+    assert.equal(line.text, 'state');
+    assert.match(next.kind, /^(call|event)$/);
+    assert.ok(next.top > line.top, 'on a line of its own');
+  }
+  // Never glued to a call, nor read as the program's own line.
+  assert.deepEqual(lines.filter((line) => /^state.*\)\n$/.test(line.text)), []);
+  assert.ok(lines.some((line) => line.text === 'left release at 40, 60\n'));
   assert.deepEqual(session.errors, []);
   await page.close();
 });
