@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The learner's place in the page with its compile service, on a scratch copy of the
 // checkout: Run leaves the source where the learner was and brings the window and its trace on
-// screen on a phone; output without its newline keeps apart from the next call.
+// screen on a phone; the editor indents as each file does; output without its newline keeps
+// apart from the next call.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -104,6 +105,37 @@ test('on a phone, Run brings the window and the new trace on screen, the source 
   }
   assert.ok(shown.mark.top >= shown.trace.top, JSON.stringify(shown));
   assert.ok(shown.gap <= 1, JSON.stringify(shown));
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
+
+test('the editor indents as each file does', async () => {
+  // keyboard.cpp written with two spaces a step, the others with four.
+  const two = source('keyboard.cpp').split('\n')
+    .map((line) => line.replace(/^(?: {4})+/, (blank) => ' '.repeat(blank.length / 2))).join('\n');
+  const session = await open({ prepare: () => write('keyboard.cpp', two) });
+  const { page } = session;
+  const cases = [
+    ['keyboard.cpp', 'if (key == ESCAPE) {', '  ', '    '],
+    ['mouse.cpp', '} else if (button == GLUT_RIGHT_BUTTON', '    ', '        '],
+    ['config.h', 'constexpr int MAX_POINTS', '    ', ''],
+  ];
+  for (const [file, line, unit, blank] of cases) {
+    assert.equal(await page.evaluate((wanted) =>
+      files.find((each) => each.name === wanted).editor.indentation(), file), unit, file);
+    if (blank) {
+      await editLine(page, file, line, { type: '\nx' });
+      const lines = (await editorTexts(page))[file].split('\n');
+      assert.equal(lines[lines.findIndex((text) => text.includes(line)) + 1], `${blank}x`, file);
+    }
+  }
+  // Taken anew from src/, a file's indentation is its new text's.
+  write('mouse.cpp', two);
+  await page.click('#reset');
+  await page.waitForFunction(() => document.getElementById('build').dataset.outcome === 'reset',
+    { timeout: 10000 });
+  assert.equal(await page.evaluate(() =>
+    files.find((each) => each.name === 'mouse.cpp').editor.indentation()), '  ');
   assert.deepEqual(session.errors, []);
   await page.close();
 });
