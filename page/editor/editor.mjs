@@ -200,14 +200,26 @@ function create(parent, { name, text, readOnly, changed }) {
   return {
     view,
     text: () => view.state.doc.toString(),
-    // Replaces the whole text, as one edit that Undo takes back; the indentation follows it.
+    // Replaces the text, as one edit that Undo takes back: only what differs, so that the
+    // caret and the lines around it stay where they are. The indentation follows the new text.
     setText(value) {
-      if (value !== view.state.doc.toString()) {
-        view.dispatch({
-          changes: { from: 0, to: view.state.doc.length, insert: value },
-          effects: indentation.reconfigure(indentUnit.of(indentationOf(value))),
-        });
+      const old = view.state.doc.toString();
+      if (value === old) {
+        return;
       }
+      let from = 0;
+      while (from < old.length && from < value.length && old[from] === value[from]) {
+        from++;
+      }
+      let end = 0;
+      while (end < old.length - from && end < value.length - from &&
+        old[old.length - 1 - end] === value[value.length - 1 - end]) {
+        end++;
+      }
+      view.dispatch({
+        changes: { from, to: old.length - end, insert: value.slice(from, value.length - end) },
+        effects: indentation.reconfigure(indentUnit.of(indentationOf(value))),
+      });
     },
     // The text's unit of indentation, as the editor indents with it.
     indentation: () => view.state.facet(indentUnit),

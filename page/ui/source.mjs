@@ -19,6 +19,11 @@ export function unsaved() {
   return files.some((file) => file.editor.text() !== file.saved);
 }
 
+// A file's button is marked while its text is not the one the page last read from src/.
+export function showEdited(file) {
+  file.button.classList.toggle('edited', file.editor.text() !== file.saved);
+}
+
 // Where a callback is defined: its file, and its lines from the first to the closing brace
 // at a line's start; null where no file has it.
 function definition(name) {
@@ -109,7 +114,7 @@ export async function showSource() {
     const file = { name, saved, heading, button, lit: '[]' };
     file.editor = SourceEditor.create(place, {
       name, text: saved, readOnly: !editing,
-      changed: () => button.classList.toggle('edited', file.editor.text() !== file.saved),
+      changed: () => showEdited(file),
     });
     button.addEventListener('click', () => {
       sourceView.scrollTop = heading.offsetTop;

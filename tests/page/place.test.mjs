@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The learner's place in the page with its compile service, on a scratch copy of the
-// checkout: Run leaves the source where the learner was and brings the window and its trace on
-// screen on a phone; the editor indents as each file does; output without its newline keeps
-// apart from the next call.
+// The learner's work and place in the page with its compile service, on a scratch copy of the
+// checkout: a file changed in src/ while the page is open is reloaded, or held with both texts
+// shown where it was edited on both sides, and never saved over unseen; Run leaves the source
+// where the learner was and brings the window and its trace on screen on a phone; the editor
+// indents as each file does; output without its newline keeps apart from the next call.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -40,6 +41,86 @@ async function open({ viewport = { width: 1000, height: 800 }, prepare = () => {
     !document.getElementById('edit').hidden, { timeout: 10000 });
   return session;
 }
+
+const edited = (page) => page.$$eval('#files button.edited', (all) => all.map((b) => b.textContent));
+const build = (page) => page.$eval('#build', (view) => ({ outcome: view.dataset.outcome,
+  text: view.textContent }));
+
+test('a file changed in src/ is reloaded where it was not edited here, and held where it was', async () => {
+  const session = await open();
+  const { page } = session;
+  try {
+    // Not edited here: reloaded, and said.
+    const outside = `${source('keyboard.cpp')}// written in another editor\n`;
+    write('keyboard.cpp', outside);
+    await page.waitForFunction((text) =>
+      files.find((file) => file.name === 'keyboard.cpp').editor.text() === text,
+    { timeout: 10000 }, outside);
+    assert.deepEqual(await build(page), { outcome: 'reloaded',
+      text: 'Changed outside the page, and reloaded here: src/keyboard.cpp.' });
+    assert.deepEqual(await edited(page), []);
+
+    // Edited on both sides: held, both shown, the page's text kept, src/ not written.
+    const cases = [
+      ['mouse.cpp', 'pointCount = 0;', 'Keep mine'],
+      ['render.cpp', 'glViewport(0, 0, width, height);', 'Take the file\'s'],
+    ];
+    const theirs = {};
+    for (const [file, line] of cases) {
+      await editLine(page, file, line, { type: ' // mine' });
+      theirs[file] = source(file).replace('#include', '// theirs\n#include');
+      write(file, theirs[file]);
+    }
+    const mine = await editorTexts(page);
+    await page.waitForFunction(() => document.querySelectorAll('#outside .held').length === 2,
+      { timeout: 10000 });
+    for (const [file, line] of cases) {
+      const shown = await page.$eval(`#outside .held[data-file="${file}"]`, (box) => ({
+        said: box.querySelector('p').textContent,
+        mine: Array.from(box.querySelectorAll('.mine'), (each) => each.textContent),
+        theirs: Array.from(box.querySelectorAll('.theirs'), (each) => each.textContent),
+      }));
+      assert.match(shown.said, new RegExp(`^src/${file.replace('.', '\\.')} was changed outside`));
+      const changed = mine[file].split('\n').find((text) => text.includes(`${line} // mine`));
+      assert.deepEqual(shown.mine, [`- ${changed}\n`]);
+      const original = source(file).split('\n').find((text) => text.includes(line));
+      assert.deepEqual(shown.theirs, ['+ // theirs\n', `+ ${original}\n`]);
+    }
+    assert.deepEqual(await editorTexts(page), mine);
+    assert.deepEqual(await edited(page), ['render.cpp', 'mouse.cpp']);
+
+    // Save refuses while they are held, and writes nothing.
+    await page.click('#save');
+    await page.waitForFunction(() => document.getElementById('build').dataset.outcome === 'failed',
+      { timeout: 10000 });
+    assert.match((await build(page)).text, new RegExp('changed in src/ since the page read them: ' +
+      'src/render\\.cpp, src/mouse\\.cpp; nothing was saved\\. Choose above'));
+    for (const [file] of cases) {
+      assert.equal(source(file), theirs[file]);
+    }
+
+    // Kept: Save writes the page's text over the file's. Taken: the file's text is the
+    // editor's, and no edit.
+    for (const [file, , choice] of cases) {
+      await page.click(`#outside .held[data-file="${file}"] button[aria-label^="${
+        choice === 'Keep mine' ? 'Keep' : 'Take'}"]`);
+    }
+    assert.equal(await page.$eval('#outside', (view) => view.hidden), true);
+    assert.equal((await editorTexts(page))['render.cpp'], theirs['render.cpp']);
+    assert.deepEqual(await edited(page), ['mouse.cpp']);
+    await page.click('#save');
+    await page.waitForFunction(() => document.getElementById('build').dataset.outcome === 'saved',
+      { timeout: 10000 });
+    assert.equal((await build(page)).text, 'Saved into src/: mouse.cpp.');
+    assert.equal(source('mouse.cpp'), mine['mouse.cpp']);
+    assert.equal(source('render.cpp'), theirs['render.cpp']);
+    assert.equal(source('keyboard.cpp'), outside);
+    assert.deepEqual(await edited(page), []);
+    assert.deepEqual(session.errors, []);
+  } finally {
+    await page.close();
+  }
+});
 
 // Whether the line of `file` with `text` is in the source panel's view, and on the screen.
 const lineInView = (page, file, text) => page.$eval('#source', (view, name, wanted) => {
