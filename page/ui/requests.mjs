@@ -5,6 +5,17 @@ export const editToken = document.querySelector('meta[name="edit-token"]').conte
 // Without the service the page shows the program's files; with it they are edited.
 export const editing = editToken !== '';
 
+// Whether the compile service serves the page to a browser that has not opened the address
+// with its secret: the service refuses its calls for want of it (403), where a static server
+// has no such calls.
+export async function secretWanted() {
+  try {
+    return (await fetch('edit/files', { method: 'POST', body: '{}' })).status === 403;
+  } catch {
+    return false;
+  }
+}
+
 // A file beside the page, as text.
 export async function text(path) {
   const response = await fetch(path);

@@ -3,7 +3,8 @@
 // checkout: a file changed in src/ while the page is open is reloaded, or held with both texts
 // shown where it was edited on both sides, and never saved over unseen; Run leaves the source
 // where the learner was and brings the window and its trace on screen on a phone; the editor
-// indents as each file does; output without its newline keeps apart from the next call.
+// indents as each file does; output without its newline keeps apart from the next call; and
+// opened without the address with the secret, the page says to open it.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -247,4 +248,18 @@ test('output without its newline keeps apart from the call that follows', async 
   assert.ok(lines.some((line) => line.text === 'left release at 40, 60\n'));
   assert.deepEqual(session.errors, []);
   await page.close();
+});
+
+test('opened without the address with the secret, the page says to open it', async () => {
+  const context = await chromium.browser.createBrowserContext();
+  try {
+    const session = await Session.open(context, server.plainUrl);
+    const { page } = session;
+    await page.waitForFunction(() => /tools\/page printed/.test(
+      document.getElementById('edit-help').textContent), { timeout: 10000 });
+    assert.equal(await page.$eval('#edit', (controls) => controls.hidden), true);
+    assert.deepEqual(session.errors, []);
+  } finally {
+    await context.close();
+  }
 });
