@@ -27,11 +27,17 @@ export async function text(path) {
 
 // A call to the compile service: its answer, or an error with the reason it refused.
 export async function call(path, body) {
-  const response = await fetch(path, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Edit-Token': editToken },
-    body: JSON.stringify(body),
-  });
+  let response;
+  try {
+    response = await fetch(path, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Edit-Token': editToken },
+      body: JSON.stringify(body),
+    });
+  } catch {
+    throw new Error('the compile service (tools/page) does not answer: it has ended, or this ' +
+      'machine cannot reach it; start tools/page again and open the address it prints');
+  }
   if (!response.ok) {
     throw new Error((await response.text()).trim() || `${response.status} ${response.statusText}`);
   }

@@ -3,8 +3,9 @@
 // checkout: a file changed in src/ while the page is open is reloaded, or held with both texts
 // shown where it was edited on both sides, and never saved over unseen; Run leaves the source
 // where the learner was and brings the window and its trace on screen on a phone; the editor
-// indents as each file does; output without its newline keeps apart from the next call; and
-// opened without the address with the secret, the page says to open it.
+// indents as each file does; output without its newline keeps apart from the next call;
+// opened without the address with the secret, the page says to open it; and once the service
+// has ended, the page says so.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -262,4 +263,23 @@ test('opened without the address with the secret, the page says to open it', asy
   } finally {
     await context.close();
   }
+});
+
+test('once the service has ended, the page says so, the edits kept', async () => {
+  const session = await open();
+  const { page } = session;
+  await editLine(page, 'mouse.cpp', 'pointCount = 0;', { type: ' // mine' });
+  const mine = await editorTexts(page);
+  server.stop();
+  await server.ended;
+  server = null;
+  await page.waitForFunction(() => /The files of src\/ cannot be read: the compile service \(tools\/page\) does not answer/
+    .test(document.getElementById('outside').textContent), { timeout: 10000 });
+  await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('build').dataset.outcome === 'failed',
+    { timeout: 10000 });
+  assert.match((await build(page)).text, /^The files could not be saved: the compile service \(tools\/page\) does not answer: .*start tools\/page again/);
+  assert.deepEqual(await editorTexts(page), mine);
+  assert.deepEqual(session.errors, []);
+  await page.close();
 });
