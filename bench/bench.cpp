@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Benchmark: glut-events beside the toolkit-free floor (bench/floor), on a private Xvfb,
 // alternating program and floor round by round so that drift of the machine cancels out.
-// Prints one table of medians and the ratio program/floor.
-//   glut-events-bench [--rounds N] [--quick]
+// Prints one table of medians and the ratio program/floor; --write also writes it to
+// bench/results/program-and-floor.md.
+//   glut-events-bench [--rounds N] [--quick] [--write]
+#include "bench/results.h"
 #include "desktop/program_process.h"
 #include "desktop/x11_client.h"
 #include "desktop/x11_xvfb.h"
@@ -16,7 +18,6 @@
 #include <map>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace desktop;
@@ -179,18 +180,31 @@ std::string number(double v)
     return text;
 }
 
+std::string row(const std::string& figure, const std::string& program, const std::string& floor,
+                const std::string& ratio)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "| %-32s | %10s | %10s | %6s |\n", figure.c_str(),
+                  program.c_str(), floor.c_str(), ratio.c_str());
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bench::Run run = bench::startRun(argc, argv);
     Settings s;
+    bool write = false;
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
             s.rounds = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--quick")) {
             s = {1, 50, 500, std::chrono::seconds(1)};
+        } else if (!std::strcmp(argv[i], "--write")) {
+            write = true;
         } else {
-            std::cerr << "usage: " << argv[0] << " [--rounds N] [--quick]\n";
+            std::cerr << "usage: " << argv[0] << " [--rounds N] [--quick] [--write]\n";
             return 2;
         }
     }
@@ -210,22 +224,27 @@ int main(int argc, char** argv)
             rtt99.push_back(p99);
         }
 
-        std::printf("glut-events benchmark: %d round(s), %ld cores, %lld s idle, medians\n\n",
-                    s.rounds, ::sysconf(_SC_NPROCESSORS_ONLN),
-                    static_cast<long long>(s.idle.count()));
-        std::printf("| %-32s | %10s | %10s | %6s |\n", "figure", "program", "floor", "ratio");
-        std::printf("|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(12, '-').c_str(),
-                    std::string(12, '-').c_str(), std::string(8, '-').c_str());
+        std::string table = row("figure", "program", "floor", "ratio");
+        table += "|" + std::string(34, '-') + "|" + std::string(12, '-') + "|" +
+                 std::string(12, '-') + "|" + std::string(8, '-') + "|\n";
         for (const char* name : figureNames) {
             double a = median(program[name]), b = median(floor[name]);
             std::string ratio = b > 0 ? number(a / b) : (a == 0 ? "-" : "inf");
-            std::printf("| %-32s | %10s | %10s | %6s |\n", name, number(a).c_str(),
-                        number(b).c_str(), ratio.c_str());
+            table += row(name, number(a), number(b), ratio);
         }
-        std::printf("| %-32s | %10s | %10s | %6s |\n", "X round trip p50 (us)",
-                    number(median(rtt50)).c_str(), "", "");
-        std::printf("| %-32s | %10s | %10s | %6s |\n", "X round trip p99 (us)",
-                    number(median(rtt99)).c_str(), "", "");
+        table += row("X round trip p50 (us)", number(median(rtt50)), "", "");
+        table += row("X round trip p99 (us)", number(median(rtt99)), "", "");
+        const std::string summary = std::to_string(s.rounds) + " round(s), " +
+                                    std::to_string(s.idle.count()) + " s idle, medians";
+        std::printf("glut-events benchmark: %s\n\n%s", summary.c_str(), table.c_str());
+        if (write) {
+            bench::writeResults(
+                GLUT_EVENTS_RESULTS_DIR "/program-and-floor.md",
+                "glut-events beside the toolkit-free floor", run,
+                summary + ":\n\n" + table +
+                    "\nGoal: the floor's figures, so that what the program costs is what the "
+                    "toolkit costs and no more.\n");
+        }
     } catch (const std::exception& e) {
         std::cerr << "benchmark failed: " << e.what() << "\n";
         return 1;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Benchmark of the edit loop: in a copy of this checkout, `tools/run --watch` on a private
 // Xvfb, the time from a save in src/ to the new program's first "display() called..." line,
-// for a callback's file and for the settings, side by side round by round. Prints medians.
-//   glut-events-bench-edit [--rounds N]
+// for a callback's file and for the settings, side by side round by round. Prints medians and
+// their goals; --write also writes them to bench/results/edit-loop.md.
+//   glut-events-bench-edit [--rounds N] [--write]
+#include "bench/results.h"
 #include "desktop/posix_fd.h"
 #include "desktop/posix_scratch.h"
 #include "desktop/program_process.h"
@@ -37,12 +39,16 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    const bench::Run run = bench::startRun(argc, argv);
     int rounds = 5;
+    bool write = false;
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--write")) {
+            write = true;
         } else {
-            std::cerr << "usage: " << argv[0] << " [--rounds N]\n";
+            std::cerr << "usage: " << argv[0] << " [--rounds N] [--write]\n";
             return 2;
         }
     }
@@ -79,18 +85,30 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("glut-events edit loop: %d round(s), from a save to the new program's first "
-                "display, medians\n\n",
-                rounds);
-    std::printf("| %-28s | %8s | %8s |\n", "figure", "measured", "goal");
-    std::printf("|%s|%s|%s|\n", std::string(30, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(10, '-').c_str());
+    char line[128];
+    std::string table = "| figure                       | measured |     goal |\n"
+                        "|------------------------------|----------|----------|\n";
     bool met = true;
     for (const Edit& e : edits) {
         double m = median(e.seconds);
         met = met && m <= e.goal;
-        std::printf("| %-28s | %8.2f | %8.2f |\n", e.figure, m, e.goal);
+        std::snprintf(line, sizeof line, "| %-28s | %8.2f | %8.2f |\n", e.figure, m, e.goal);
+        table += line;
     }
-    std::printf("\n%s\n", met ? "every goal is met" : "a goal is missed");
+    table += std::string("\n") + (met ? "every goal is met" : "a goal is missed") + "\n";
+    const std::string summary =
+        std::to_string(rounds) +
+        " round(s), from a save to the new program's first display, medians";
+    std::printf("glut-events edit loop: %s\n\n%s", summary.c_str(), table.c_str());
+    if (write) {
+        try {
+            bench::writeResults(GLUT_EVENTS_RESULTS_DIR "/edit-loop.md",
+                                "The edit loop: from a save to the new program", run,
+                                summary + ":\n\n" + table);
+        } catch (const std::exception& e) {
+            std::cerr << "benchmark failed: " << e.what() << "\n";
+            return 1;
+        }
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "json.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace trace {
 
@@ -73,7 +74,7 @@ class Reader {
                 if (!take(':')) {
                     fail("':'");
                 }
-                v.members.emplace_back(std::move(name), value(depth + 1));
+                v.members.push_back({std::move(name), value(depth + 1)});
             } while (take(','));
             if (!take('}')) {
                 fail("',' or '}'");

@@ -5,10 +5,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace trace {
+
+struct JsonMember;
 
 struct Json {
     enum Type { Null, Boolean, Number, String, Array, Object } type = Null;
@@ -16,10 +17,16 @@ struct Json {
     double number = 0;
     std::string string = {};
     std::vector<Json> items = {};
-    std::vector<std::pair<std::string, Json>> members = {};
+    // A vector may hold a type not yet complete; a pair may not.
+    std::vector<JsonMember> members;
 
     // The member with this name of an object, or nullptr.
     const Json* member(std::string_view name) const;
+};
+
+struct JsonMember {
+    std::string name;
+    Json value;
 };
 
 class JsonError : public std::runtime_error {

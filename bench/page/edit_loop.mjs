@@ -3,16 +3,20 @@
 // program's first "display() called..." in the panel, for an edit of one .cpp (mouse.cpp) and
 // of the settings (config.h), which every file of the program includes, side by side in one
 // run. Served with the compile service on a scratch copy of the checkout in the build tree.
-//   node bench/page/edit_loop.mjs [RUNS]          (run from the repository, after the page is built)
-import { statSync } from 'node:fs';
-import { join } from 'node:path';
-import { buildDirectory, launchBrowser, Session } from '../../browser/chromium.mjs';
+// Prints medians and their goals; --write also writes them to bench/results/page-edit-loop.md.
+//   node bench/page/edit_loop.mjs [RUNS] [--write]   (run from the repository, after the page is built)
+import { launchBrowser, Session } from '../../browser/chromium.mjs';
 import { editLine, runEdited, scratchCopy, startEditServer } from '../../browser/editing.mjs';
+import { startRun, writeResults } from './results.mjs';
 
-const runs = Number(process.argv[2] ?? 7);
-for (const file of ['index.js', 'index.wasm']) {
-  console.log(`the release page's ${file}: ${(statSync(join(buildDirectory, file)).size / 1024).toFixed(1)} KiB`);
-}
+const run = startRun(7);
+const runs = run.count;
+// Each edit adds a comment to a line: the file is compiled again, the program the same. The
+// goal is in seconds from Ctrl+Enter to the first display.
+const edits = {
+  'mouse.cpp': { line: 'glutPostRedisplay();', goal: 3 },
+  'config.h': { line: 'MAX_POINTS', goal: 4 },
+};
 const copy = scratchCopy('web-edit-bench');
 const server = await startEditServer(copy);
 const chromium = await launchBrowser();
@@ -42,11 +46,9 @@ try {
       }
     }).observe(panel, { childList: true });
   });
-  // Each edit adds a comment to a line: the file is compiled again, the program the same.
-  const edits = { 'mouse.cpp': 'glutPostRedisplay();', 'config.h': 'MAX_POINTS' };
-  const times = { 'mouse.cpp': [], 'config.h': [] };
+  const times = Object.fromEntries(Object.keys(edits).map((name) => [name, []]));
   for (let i = 0; i < runs; i++) {
-    for (const [name, line] of Object.entries(edits)) {
+    for (const [name, { line }] of Object.entries(edits)) {
       await editLine(page, name, line, { type: ` // ${i}` });
       const outcome = await runEdited(page);
       if (outcome.outcome !== 'started') {
@@ -56,11 +58,20 @@ try {
       times[name].push(await page.evaluate(() => window.shownAt - window.ranAt));
     }
   }
+  const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
+  let table = '| edit | median | fastest | slowest | goal |\n|---|---|---|---|---|\n';
   for (const [name, list] of Object.entries(times)) {
     list.sort((a, b) => a - b);
-    console.log(`Run after an edit of ${name} to the first display: median ` +
-      `${(list[list.length >> 1] / 1000).toFixed(2)} s, fastest ${(list[0] / 1000).toFixed(2)} s, ` +
-      `slowest ${(list.at(-1) / 1000).toFixed(2)} s (${runs} runs)`);
+    table += `| \`src/${name}\` | ${seconds(list[list.length >> 1])} | ${seconds(list[0])} | ` +
+      `${seconds(list.at(-1))} | ${edits[name].goal} s |\n`;
+  }
+  const met = Object.entries(times).every(([name, list]) => list[list.length >> 1] <= edits[name].goal * 1000);
+  table += `\n${met ? 'every goal is met' : 'a goal is missed'}\n`;
+  const summary = `${runs} runs of each edit, from Ctrl+Enter to the first display`;
+  console.log(`${summary}:\n\n${table}`);
+  if (run.write) {
+    writeResults('page-edit-loop.md', "The page's edit loop: from Run to the new program", run,
+      `${summary}:\n\n${table}`);
   }
 } finally {
   await chromium.close();

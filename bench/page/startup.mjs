@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: MIT
-// How big the web page is and how soon it draws: the sizes of index.js and index.wasm, and
-// the time from the start of loading the page (navigation start) to its first
-// "display() called...", over several loads in one warm Chromium.
-//   node bench/page/startup.mjs [LOADS]          (run from the repository, after dev/test)
+// How big the web page is and how soon it draws: the sizes of its files, and the time from the
+// start of loading the page (navigation start) to its first "display() called...", over
+// several loads in one warm Chromium. Prints them with the goal; --write also writes them to
+// bench/results/page-startup.md.
+//   node bench/page/startup.mjs [LOADS] [--write]   (run from the repository, after dev/test)
 import { statSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, relative } from 'node:path';
 import { buildDirectory, launchBrowser, startServer } from '../../browser/chromium.mjs';
+import { startRun, writeResults } from './results.mjs';
 
-const loads = Number(process.argv[2] ?? 10);
-for (const file of ['index.html', 'index.js', 'index.wasm']) {
-  console.log(`${file}: ${(statSync(join(buildDirectory, file)).size / 1024).toFixed(1)} KiB`);
+const run = startRun(10);
+const loads = run.count;
+// The median's goal, in milliseconds: a page that draws within a second has kept no one waiting.
+const goal = 1000;
+let sizes = '| file | size |\n|---|---|\n';
+for (const file of ['index.html', 'index.js', 'index.wasm', 'editor.js']) {
+  sizes += `| \`${file}\` | ${(statSync(join(buildDirectory, file)).size / 1024).toFixed(1)} KiB |\n`;
 }
 const server = await startServer();
 const chromium = await launchBrowser();
@@ -34,5 +40,16 @@ for (let i = 0; i < loads; i++) {
 await chromium.close();
 server.stop();
 times.sort((a, b) => a - b);
-console.log(`first display after navigation start: median ${times[times.length >> 1].toFixed(0)} ms, ` +
-  `fastest ${times[0].toFixed(0)} ms, slowest ${times.at(-1).toFixed(0)} ms (${loads} loads)`);
+const median = times[times.length >> 1];
+const table = '| first display after navigation start | median | fastest | slowest | goal |\n' +
+  '|---|---|---|---|---|\n' +
+  `| ${loads} loads | ${median.toFixed(0)} ms | ${times[0].toFixed(0)} ms | ` +
+  `${times.at(-1).toFixed(0)} ms | ${goal} ms |\n\n` +
+  `${median <= goal ? 'the goal is met' : 'the goal is missed'}\n`;
+const body = `The page built in \`${relative(process.cwd(), buildDirectory)}\`, served by ` +
+  `\`tools/page-server/serve.mjs\`, in a warm headless Chromium with software WebGL:\n\n` +
+  `${sizes}\n${table}`;
+console.log(body);
+if (run.write) {
+  writeResults('page-startup.md', "The page's size and start-up", run, body);
+}
