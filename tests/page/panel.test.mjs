@@ -16,6 +16,15 @@ async function shownLines(page) {
     .map((line) => line.textContent.replace(/\n$/, '')));
 }
 
+// Two columns: each size of the window moves the trace's edge, and its lines wrap anew.
+const twoColumns = { width: 800, height: 700, deviceScaleFactor: 1 };
+// A click on a size button, and its redraw.
+async function resize(session, size) {
+  const from = (await session.lines()).length;
+  await session.page.click(`#sizes button[data-size="${size}"]`);
+  await session.linesUntil(redraw, from);
+}
+
 test('the trace names each event before its lines; Copy copies the output shown, not them', async () => {
   const session = await open();
   const { page } = session;
@@ -82,6 +91,7 @@ test('the trace names each event before its lines; Copy copies the output shown,
 test('Clear empties the panel; it follows the newest line only while scrolled to the bottom', async () => {
   const session = await open();
   const { page } = session;
+  await page.setViewport(twoColumns);
   await page.click('#clear');
   assert.equal(await page.$$eval('#console > *', (lines) => lines.length), 0);
   await page.focus('#canvas');
@@ -99,7 +109,7 @@ test('Clear empties the panel; it follows the newest line only while scrolled to
   let s = await state();
   assert.ok(s.bottom > 0 && s.top === s.bottom, JSON.stringify(s));
 
-  // Scrolled up by the reader, the panel stays put as lines come.
+  // Scrolled up by the reader, the panel stays put as lines come, and through a resize.
   const panel = await (await page.$('#console')).boundingBox();
   await page.mouse.move(panel.x + 40, panel.y + 40);
   await page.mouse.wheel({ deltaY: -200 });
@@ -110,15 +120,23 @@ test('Clear empties the panel; it follows the newest line only while scrolled to
   const kept = (await state()).top;
   await keys(5);
   assert.equal((await state()).top, kept);
+  await resize(session, '400x200');
+  await session.frames();
+  assert.equal((await state()).top, kept);
 
-  // Back at the bottom, it follows again.
-  await page.mouse.move(panel.x + 40, panel.y + 40);
+  // Back at the bottom, it follows again. The resize has moved the panel.
+  const moved = await (await page.$('#console')).boundingBox();
+  await page.mouse.move(moved.x + 40, moved.y + 40);
   await page.mouse.wheel({ deltaY: 5000 });
   await page.waitForFunction(() => {
     const view = document.getElementById('console');
     return view.scrollTop >= view.scrollHeight - view.clientHeight - 1;
   }, { timeout: 10000 });
   await keys(5);
+  s = await state();
+  assert.ok(s.top >= s.bottom - 1, JSON.stringify(s));
+  await resize(session, '200x150');
+  await session.frames();
   s = await state();
   assert.ok(s.top >= s.bottom - 1, JSON.stringify(s));
   assert.deepEqual(session.errors, []);
@@ -215,11 +233,10 @@ test('the source is the program\'s files, with the callbacks the last event ran 
   await page.close();
 });
 
-test('the trace follows its newest line through every control, until the reader scrolls it up', async () => {
+test('the trace follows its newest line through every control', async () => {
   const session = await open();
   const { page } = session;
-  // Two columns: each size of the window moves the trace's edge, and its lines wrap anew.
-  await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 1 });
+  await page.setViewport(twoColumns);
   await page.focus('#canvas');
   const from = (await session.lines()).length;
   for (let i = 0; i < 40; i++) {
@@ -229,14 +246,13 @@ test('the trace follows its newest line through every control, until the reader 
   const gap = () => page.$eval('#console', (view) =>
     view.scrollHeight - view.clientHeight - view.scrollTop);
   // Each control, and the last line it writes (none: it writes nothing).
-  const size = (wanted) => [`size ${wanted}`,
-    () => page.click(`#sizes button[data-size="${wanted}"]`), redraw];
+  const size = (wanted) => [`size ${wanted}`, () => resize(session, wanted), null];
   const controls = [
     size('400x200'), size('200x150'), size('300x300'), size('400x200'),
     ['a click in the window', async () => {
       await session.button('down', 'left', 30, 30);
       await session.button('up', 'left');
-    }, redraw],
+    }, null],
     ['Right click', () => page.click('#touch button[data-mouse="2"]'), redraw],
     ['←', () => page.click('#touch button[data-key="ArrowLeft"]'), 'left key pressed'],
     ['F1', () => page.click('#touch button[data-key="F1"]'), '30 30 '],
@@ -254,38 +270,6 @@ test('the trace follows its newest line through every control, until the reader 
     }
     await session.frames();
     assert.ok(await gap() <= 1, `${what}: ${await gap()} px short of the bottom`);
-  }
-
-  // Scrolled up by the reader, it stays there through a size and the lines it writes; back at
-  // the bottom, it follows again.
-  const panel = await (await page.$('#console')).boundingBox();
-  const wheel = async (deltaY, reached) => {
-    await page.mouse.move(panel.x + 40, panel.y + 40);
-    await page.mouse.wheel({ deltaY });
-    await page.waitForFunction(reached, { timeout: 10000 });
-  };
-  await wheel(-200, () => {
-    const view = document.getElementById('console');
-    return view.scrollTop < view.scrollHeight - view.clientHeight - 100;
-  });
-  const top = await page.$eval('#console', (view) => view.scrollTop);
-  for (const [, act, line] of [size('200x150'), size('300x300')]) {
-    const before = (await session.lines()).length;
-    await act();
-    await session.linesUntil(line, before);
-    await session.frames();
-    assert.equal(await page.$eval('#console', (view) => view.scrollTop), top);
-  }
-  await wheel(100000, () => {
-    const view = document.getElementById('console');
-    return view.scrollTop >= view.scrollHeight - view.clientHeight - 1;
-  });
-  for (const [what, act, line] of [size('400x200'), size('300x300')]) {
-    const before = (await session.lines()).length;
-    await act();
-    await session.linesUntil(line, before);
-    await session.frames();
-    assert.ok(await gap() <= 1, `${what} after scrolling back: ${await gap()} px short`);
   }
   assert.deepEqual(session.errors, []);
   await page.close();
