@@ -127,7 +127,9 @@ export function setUpEdits() {
   }, true);
   document.getElementById('reset').addEventListener('click', reset);
   document.getElementById('save').addEventListener('click', save);
-  watchOutside((text) => tell(text, 'reloaded'));
+  if (editing) {
+    watchOutside((text) => tell(text, 'reloaded'));
+  }
   // Leaving the page (or loading it anew) with edits not saved asks first.
   window.addEventListener('beforeunload', (event) => {
     if (unsaved()) {

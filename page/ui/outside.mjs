@@ -4,7 +4,7 @@
 // edited on both sides is held, the differences of the two shown, until the learner keeps
 // theirs or takes the file's. The page looks when it comes back into view or focus, before a
 // Run or a Save, and every few seconds while it is in view.
-import { call, editing } from './requests.mjs';
+import { call } from './requests.mjs';
 import { files, showEdited } from './source.mjs';
 
 const outsideView = document.getElementById('outside');
@@ -15,7 +15,8 @@ const held = new Map();
 export const holding = () => held.size > 0;
 // Why src/ could not be read, while it cannot.
 let unreadable = null;
-let say = () => {};
+// Where the service serves the page, what says a reload (watchOutside).
+let say = null;
 
 // The lines of `mine` and `theirs` in order, each marked: ' ' in both, '-' in mine alone, '+'
 // in theirs alone (a longest common subsequence of lines, between the lines both begin and end
@@ -173,14 +174,14 @@ export function readOutside(read) {
   unreadable = null;
   show();
   if (reloaded.length > 0) {
-    say(`Changed outside the page, and reloaded here: ${reloaded.join(', ')}.`);
+    say?.(`Changed outside the page, and reloaded here: ${reloaded.join(', ')}.`);
   }
 }
 
 // Looks at src/ once; a look already under way is the one waited for.
 let looking = null;
 export function lookOutside() {
-  if (!editing || files.length === 0) {
+  if (!say || files.length === 0) {
     return Promise.resolve();
   }
   looking ??= call('edit/files', {}).then(({ files: read }) => readOutside(read), (error) => {
@@ -192,12 +193,10 @@ export function lookOutside() {
   return looking;
 }
 
-// `tell(text)` says what was reloaded, where the page says what its edits did.
+// Where the compile service serves the page: `tell(text)` says what was reloaded, where the
+// page says what its edits did.
 export function watchOutside(tell) {
   say = tell;
-  if (!editing) {
-    return;
-  }
   let timer = null;
   const visible = () => document.visibilityState === 'visible';
   const again = () => {
