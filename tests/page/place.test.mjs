@@ -124,37 +124,41 @@ test('a file changed in src/ is reloaded where it was not edited here, and held 
   }
 });
 
-// Whether the line of `file` with `text` is in the source panel's view, and on the screen.
+// Where the line of `file` with `text` is in the source panel's view (pixels below its top;
+// null where it is not in that view), and whether it is on the screen.
 const lineInView = (page, file, text) => page.$eval('#source', (view, name, wanted) => {
   const shown = view.getBoundingClientRect();
-  return Array.from(view.querySelectorAll(`[data-file="${name}"] .cm-line`)).some((line) => {
-    const box = line.getBoundingClientRect();
-    return line.textContent.includes(wanted) && box.top >= Math.max(0, shown.top) &&
-      box.bottom <= Math.min(innerHeight, shown.bottom);
-  });
+  const line = Array.from(view.querySelectorAll(`[data-file="${name}"] .cm-line`))
+    .find((each) => each.textContent.includes(wanted));
+  const box = line?.getBoundingClientRect();
+  const inView = box && box.top >= shown.top && box.bottom <= shown.bottom;
+  return { at: inView ? box.top - shown.top : null,
+    onScreen: Boolean(inView && box.top >= 0 && box.bottom <= innerHeight) };
 }, file, text);
 
-// Edits the dot's size, runs it, and waits for the new program's first redraw: the source
-// panel's scroll before and after.
+// Edits the dot's size, runs it, and waits for the new program's first redraw: where the
+// edited line was in the source panel's view before, and after.
 async function runDotSize(session) {
   const { page } = session;
+  const edited = 'DOT_SIZE = 7.0f;';
   await editLine(page, 'config.h', 'DOT_SIZE = 5.0f;', { back: 4, erase: 1, type: '7' });
-  assert.ok(await lineInView(page, 'config.h', 'DOT_SIZE = 7.0f;'));
-  const before = await page.$eval('#source', (view) => view.scrollTop);
+  // Once the editor has measured the edit.
+  await session.frames();
+  const before = await lineInView(page, 'config.h', edited);
+  assert.ok(before.onScreen);
   const from = (await session.lines()).length;
   const outcome = await runEdited(page);
   assert.equal(outcome.outcome, 'started', outcome.text);
   await session.linesUntil(redraw, from);
   await session.frames();
-  return { before, after: await page.$eval('#source', (view) => view.scrollTop) };
+  return { before, after: await lineInView(page, 'config.h', edited) };
 }
 
 test('Run leaves the source where the learner was editing, the new start marked', async () => {
   const session = await open();
   const { page } = session;
   const { before, after: now } = await runDotSize(session);
-  assert.equal(now, before);
-  assert.ok(await lineInView(page, 'config.h', 'DOT_SIZE = 7.0f;'));
+  assert.ok(now.onScreen && Math.abs(now.at - before.at) <= 1, `${before.at} -> ${now.at}`);
   // The start's callbacks are marked where they are, off the panel's view.
   assert.equal(await page.$eval('#ran', (line) => line.textContent),
     'Last event, start: a 300 × 300 window: 1 reshape, then 2 display');
@@ -169,7 +173,7 @@ test('on a phone, Run brings the window and the new trace on screen, the source 
   const session = await open({ viewport: { width: 360, height: 740 } });
   const { page } = session;
   const { before, after: now } = await runDotSize(session);
-  assert.equal(now, before);
+  assert.ok(now.at !== null && Math.abs(now.at - before.at) <= 1, `${before.at} -> ${now.at}`);
   const shown = await page.evaluate(() => {
     const box = (element) => {
       const { top, bottom } = element.getBoundingClientRect();
