@@ -6,11 +6,14 @@ export const editToken = document.querySelector('meta[name="edit-token"]').conte
 export const editing = editToken !== '';
 
 // Whether the compile service serves the page to a browser that has not opened the address
-// with its secret: the service refuses its calls for want of it (403), where a static server
-// has no such calls.
+// with its secret. Its server keeps the page, which may carry the secret, in no cache
+// (tools/page-server/serve.mjs). The page itself is asked for (read whole, so that no request
+// is left cut off): a call to a static server would be an error in the browser's console.
 export async function secretWanted() {
   try {
-    return (await fetch('edit/files', { method: 'POST', body: '{}' })).status === 403;
+    const response = await fetch(location.pathname, { cache: 'no-store' });
+    await response.text();
+    return /\bno-store\b/.test(response.headers.get('Cache-Control') ?? '');
   } catch {
     return false;
   }
