@@ -4,8 +4,8 @@
 // drives it through window.SourceEditor.
 import { basicSetup } from 'codemirror';
 import { cpp } from '@codemirror/lang-cpp';
-import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
-import { EditorState, StateEffect, StateField, RangeSetBuilder } from '@codemirror/state';
+import { HighlightStyle, indentUnit, syntaxHighlighting } from '@codemirror/language';
+import { Compartment, EditorState, StateEffect, StateField, RangeSetBuilder } from '@codemirror/state';
 import { Decoration, EditorView, WidgetType } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
 
@@ -138,8 +138,40 @@ const highlight = HighlightStyle.define([
   { tag: [tags.operator, tags.punctuation], color: '#c9d1d9' },
 ]);
 
+// The file's own indentation: a tab where its lines are indented with tabs, else the step in
+// spaces that most of its lines take in from the line above; four spaces (the project's) where
+// the file shows none. Lines that go on a comment (" * ") are no step.
+function indentationOf(text) {
+  const steps = new Map();
+  let tabs = 0;
+  let spaced = 0;
+  let above = 0;
+  for (const line of text.split('\n')) {
+    const blank = /^[ \t]*/.exec(line)[0];
+    if (blank === line || /^\s*\*/.test(line)) {
+      continue;
+    }
+    if (blank.includes('\t')) {
+      tabs += 1;
+      continue;
+    }
+    spaced += blank.length > 0 ? 1 : 0;
+    const step = blank.length - above;
+    if (step > 0 && step <= 8) {
+      steps.set(step, (steps.get(step) ?? 0) + 1);
+    }
+    above = blank.length;
+  }
+  if (tabs > spaced) {
+    return '\t';
+  }
+  const [most] = [...steps].sort(([a, m], [b, n]) => n - m || a - b)[0] ?? [4];
+  return ' '.repeat(most);
+}
+
 // One file's editor in `parent`; `changed` is called after each edit.
 function create(parent, { name, text, readOnly, changed }) {
+  const indentation = new Compartment();
   const view = new EditorView({
     parent,
     state: EditorState.create({
@@ -147,6 +179,7 @@ function create(parent, { name, text, readOnly, changed }) {
       extensions: [
         basicSetup,
         cpp(),
+        indentation.of(indentUnit.of(indentationOf(text))),
         syntaxHighlighting(highlight),
         // The panel is narrow: long lines wrap rather than scroll the messages out of view.
         EditorView.lineWrapping,
@@ -167,12 +200,29 @@ function create(parent, { name, text, readOnly, changed }) {
   return {
     view,
     text: () => view.state.doc.toString(),
-    // Replaces the whole text, as one edit that Undo takes back.
+    // Replaces the text, as one edit that Undo takes back: only what differs, so that the
+    // caret and the lines around it stay where they are. The indentation follows the new text.
     setText(value) {
-      if (value !== view.state.doc.toString()) {
-        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: value } });
+      const old = view.state.doc.toString();
+      if (value === old) {
+        return;
       }
+      let from = 0;
+      while (from < old.length && from < value.length && old[from] === value[from]) {
+        from++;
+      }
+      let end = 0;
+      while (end < old.length - from && end < value.length - from &&
+        old[old.length - 1 - end] === value[value.length - 1 - end]) {
+        end++;
+      }
+      view.dispatch({
+        changes: { from, to: old.length - end, insert: value.slice(from, value.length - end) },
+        effects: indentation.reconfigure(indentUnit.of(indentationOf(value))),
+      });
     },
+    // The text's unit of indentation, as the editor indents with it.
+    indentation: () => view.state.facet(indentUnit),
     showErrors(list) {
       view.dispatch({ effects: setErrors.of(list) });
     },

@@ -1,16 +1,32 @@
 // SPDX-License-Identifier: MIT
 // Run, Reset and Save, where the compile service serves the page: the edited files compiled
-// and started in the window, brought back from src/, or written into it.
+// and started in the window, brought back from src/, or written into it. Each takes first what
+// changed in src/ meanwhile (outside.mjs); Save overwrites no file changed there unseen.
+import { holding, lookOutside, readOutside, watchOutside } from './outside.mjs';
 import { startEdited, windowCanvas } from './program.mjs';
 import { call, editing } from './requests.mjs';
 import { showSettings } from './settings.mjs';
-import { files, reveal, texts, unsaved } from './source.mjs';
+import { files, reveal, showEdited, texts, unsaved } from './source.mjs';
 
 const buildView = document.getElementById('build');
 
 function tell(text, outcome) {
   buildView.textContent = text;
   buildView.dataset.outcome = outcome;
+}
+
+// After Run the window and the trace are on screen (on a phone the learner edits far below
+// them), the page scrolled no further than it takes.
+function showWindowAndTrace() {
+  const [view, trace] = ['view', 'console']
+    .map((id) => document.getElementById(id).getBoundingClientRect());
+  const top = Math.min(view.top, trace.top);
+  const bottom = Math.max(view.bottom, trace.bottom);
+  if (bottom - top <= innerHeight) {
+    scrollBy(0, top < 0 ? top : Math.max(0, bottom - innerHeight));
+  } else if (view.top < 0 || view.bottom > innerHeight) {
+    scrollBy(0, view.top);
+  }
 }
 
 // Run: the edited files compiled; on success the new program starts in the window, on
@@ -30,10 +46,12 @@ async function runEdited() {
   }
   tell('Compiling the edited files…', 'building');
   try {
+    await lookOutside();
     const answer = await call('edit/run', { files: texts() });
     if (answer.built) {
       showSettings(answer.settings);
       await startEdited(answer);
+      showWindowAndTrace();
       lastBuild = answer;
       tell(`Compiled in ${answer.seconds.toFixed(1)} s and started.`, 'started');
     } else {
@@ -65,24 +83,34 @@ async function reset() {
       file.editor.setText(file.saved);
       file.editor.showErrors([]);
     }
+    readOutside(saved);
     tell('The files are as they are in src/.', 'reset');
   } catch (error) {
     tell(`The files of src/ could not be read: ${error.message}.`, 'failed');
   }
 }
 
+// Save: the files edited here, each with its text as the page last read it from src/, which
+// the service holds to the file's text now: one changed there since is not overwritten, and
+// nothing is saved.
 async function save() {
   try {
-    const edited = texts();
-    const { saved } = await call('edit/save', { files: edited });
-    for (const file of files) {
-      file.saved = edited[file.name];
-      file.button.classList.remove('edited');
+    await lookOutside();
+    const edited = files.filter((file) => file.editor.text() !== file.saved);
+    const given = Object.fromEntries(edited.map((file) => [file.name, file.editor.text()]));
+    const base = Object.fromEntries(edited.map((file) => [file.name, file.saved]));
+    const { saved } = await call('edit/save', { files: given, base });
+    for (const file of edited) {
+      file.saved = given[file.name];
+      showEdited(file);
     }
     tell(saved.length ? `Saved into src/: ${saved.join(', ')}.`
       : 'Nothing to save: the files are as they are in src/.', 'saved');
   } catch (error) {
-    tell(`The files could not be saved: ${error.message}.`, 'failed');
+    await lookOutside();
+    tell(`The files could not be saved: ${error.message.replace(/\.$/, '')}.` +
+      (holding() ? ' Choose above which text of each file to keep, then Save again.' : ''),
+    'failed');
   }
 }
 
@@ -99,6 +127,9 @@ export function setUpEdits() {
   }, true);
   document.getElementById('reset').addEventListener('click', reset);
   document.getElementById('save').addEventListener('click', save);
+  if (editing) {
+    watchOutside((text) => tell(text, 'reloaded'));
+  }
   // Leaving the page (or loading it anew) with edits not saved asks first.
   window.addEventListener('beforeunload', (event) => {
     if (unsaved()) {

@@ -14,9 +14,11 @@ import { files, mark, reveal, revealCallback, showSource, sourceFailed } from '.
 import { tick } from './tries.mjs';
 
 setUpPanel({
+  // The source is scrolled to each event's first callback, but for the start of a program
+  // that Run started: the learner is where they were editing.
   called: (name, args, first) => {
     tick(name, args);
-    mark(traced, first && name);
+    mark(traced, first && !(traced.again && traced.starting) && name);
   },
   chosen: (name) => {
     mark(traced, false);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's files, each in an editor of its own under its name, with the callbacks the
 // last event ran marked in order and the one a click on a trace line chose.
-import { call, editing, text } from './requests.mjs';
+import { call, editing, secretWanted, text } from './requests.mjs';
 
 const sourceView = document.getElementById('source');
 const ranView = document.getElementById('ran');
@@ -17,6 +17,11 @@ export function texts() {
 
 export function unsaved() {
   return files.some((file) => file.editor.text() !== file.saved);
+}
+
+// A file's button is marked while its text is not the one the page last read from src/.
+export function showEdited(file) {
+  file.button.classList.toggle('edited', file.editor.text() !== file.saved);
 }
 
 // Where a callback is defined: its file, and its lines from the first to the closing brace
@@ -84,6 +89,8 @@ export function mark({ event, ran, shown }, revealed) {
 
 // The files read and shown, editable where the compile service serves the page.
 export async function showSource() {
+  // Asked meanwhile, so that the help under the files comes with them.
+  const asked = editing ? false : secretWanted();
   let read;
   if (editing) {
     read = (await call('edit/files', {})).files;
@@ -92,6 +99,7 @@ export async function showSource() {
     const all = await Promise.all(names.map((name) => text('source/' + name)));
     read = Object.fromEntries(names.map((name, i) => [name, all[i]]));
   }
+  const secretMissing = await asked;
   sourceView.textContent = '';
   const list = document.getElementById('files');
   list.textContent = '';
@@ -109,7 +117,7 @@ export async function showSource() {
     const file = { name, saved, heading, button, lit: '[]' };
     file.editor = SourceEditor.create(place, {
       name, text: saved, readOnly: !editing,
-      changed: () => button.classList.toggle('edited', file.editor.text() !== file.saved),
+      changed: () => showEdited(file),
     });
     button.addEventListener('click', () => {
       sourceView.scrollTop = heading.offsetTop;
@@ -121,7 +129,10 @@ export async function showSource() {
   document.getElementById('edit-help').textContent = editing
     ? 'Edit the files, then Run (Ctrl+Enter) compiles them and starts them in the window in ' +
       'place of the program running. Save writes them into src/; Reset brings back those of src/.'
-    : 'To edit these files and run them here, serve the page with tools/page.';
+    : secretMissing
+      ? 'To edit these files and run them here, open the address that tools/page printed ' +
+        'when it started (with its secret): its compile service answers only that browser.'
+      : 'To edit these files and run them here, serve the page with tools/page.';
 }
 
 export function sourceFailed(error) {

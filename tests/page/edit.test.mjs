@@ -175,7 +175,8 @@ test('on a static server the source is shown read-only, with how to edit it', as
     await page.waitForFunction(() => document.querySelectorAll('#source .cm-editor').length === 7,
       { timeout: 10000 });
     assert.equal(await page.$eval('#edit', (controls) => controls.hidden), true);
-    assert.match(await page.$eval('#edit-help', (help) => help.textContent), /tools\/page/);
+    assert.match(await page.$eval('#edit-help', (help) => help.textContent),
+      /serve the page with tools\/page/);
     // Highlighted: the C++ keywords are marked apart from the text around them.
     const keyword = await page.$eval('[data-file="mouse.cpp"] .cm-content', (content) =>
       Array.from(content.querySelectorAll('span')).some((span) => span.textContent === 'void' &&

@@ -185,12 +185,12 @@ test('the window, its controls and the status are named for assistive technology
   }
   assert.equal(named('Show the toolkit\'s calls')?.role, 'checkbox');
   assert.equal(named('Running.')?.role, 'StaticText');
-  // The statuses are announced when they change; the panel is not, line by line. (The
-  // editors and the exercises announce their own.)
+  // The statuses, and the files changed outside the page, are announced when they change; the
+  // panel is not, line by line. (The editors and the exercises announce their own.)
   const live = await page.$$eval('[aria-live], [role="status"], [role="log"]',
     (all) => all.filter((element) => !element.closest('.cm-editor, #exercises'))
       .map((element) => element.id));
-  assert.deepEqual(live, ['status', 'copied', 'build']);
+  assert.deepEqual(live, ['status', 'copied', 'outside', 'build']);
   // The panels are named by their captions, which are shown.
   for (const panel of ['#console', '#source']) {
     const caption = await page.$eval(panel, (view) => {

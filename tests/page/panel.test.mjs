@@ -16,6 +16,15 @@ async function shownLines(page) {
     .map((line) => line.textContent.replace(/\n$/, '')));
 }
 
+// Two columns: each size of the window moves the trace's edge, and its lines wrap anew.
+const twoColumns = { width: 800, height: 700, deviceScaleFactor: 1 };
+// A click on a size button, and its redraw.
+async function resize(session, size) {
+  const from = (await session.lines()).length;
+  await session.page.click(`#sizes button[data-size="${size}"]`);
+  await session.linesUntil(redraw, from);
+}
+
 test('the trace names each event before its lines; Copy copies the output shown, not them', async () => {
   const session = await open();
   const { page } = session;
@@ -37,7 +46,7 @@ test('the trace names each event before its lines; Copy copies the output shown,
     ['start: a 300 × 300 window\n', 'reshape(300, 300)\n'],
     ['left press at 40, 250\n', 'mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 40, 250)\n'],
     ['left release at 40, 250\n', 'mouse(GLUT_LEFT_BUTTON, GLUT_UP, 40, 250)\n'],
-    ['key Up\n', 'special(GLUT_KEY_UP, 7, 8)\n'],
+    ['key Up arrow\n', 'special(GLUT_KEY_UP, 7, 8)\n'],
     ['resize to 400 × 200\n', 'reshape(400, 200)\n'],
   ]);
   const all = await session.lines(withCalls);
@@ -82,6 +91,7 @@ test('the trace names each event before its lines; Copy copies the output shown,
 test('Clear empties the panel; it follows the newest line only while scrolled to the bottom', async () => {
   const session = await open();
   const { page } = session;
+  await page.setViewport(twoColumns);
   await page.click('#clear');
   assert.equal(await page.$$eval('#console > *', (lines) => lines.length), 0);
   await page.focus('#canvas');
@@ -99,7 +109,7 @@ test('Clear empties the panel; it follows the newest line only while scrolled to
   let s = await state();
   assert.ok(s.bottom > 0 && s.top === s.bottom, JSON.stringify(s));
 
-  // Scrolled up by the reader, the panel stays put as lines come.
+  // Scrolled up by the reader, the panel stays put as lines come, and through a resize.
   const panel = await (await page.$('#console')).boundingBox();
   await page.mouse.move(panel.x + 40, panel.y + 40);
   await page.mouse.wheel({ deltaY: -200 });
@@ -110,15 +120,23 @@ test('Clear empties the panel; it follows the newest line only while scrolled to
   const kept = (await state()).top;
   await keys(5);
   assert.equal((await state()).top, kept);
+  await resize(session, '400x200');
+  await session.frames();
+  assert.equal((await state()).top, kept);
 
-  // Back at the bottom, it follows again.
-  await page.mouse.move(panel.x + 40, panel.y + 40);
+  // Back at the bottom, it follows again. The resize has moved the panel.
+  const moved = await (await page.$('#console')).boundingBox();
+  await page.mouse.move(moved.x + 40, moved.y + 40);
   await page.mouse.wheel({ deltaY: 5000 });
   await page.waitForFunction(() => {
     const view = document.getElementById('console');
     return view.scrollTop >= view.scrollHeight - view.clientHeight - 1;
   }, { timeout: 10000 });
   await keys(5);
+  s = await state();
+  assert.ok(s.top >= s.bottom - 1, JSON.stringify(s));
+  await resize(session, '200x150');
+  await session.frames();
   s = await state();
   assert.ok(s.top >= s.bottom - 1, JSON.stringify(s));
   assert.deepEqual(session.errors, []);
@@ -211,6 +229,74 @@ test('the source is the program\'s files, with the callbacks the last event ran 
         shown[0].getBoundingClientRect().bottom <= view.bottom;
     }, { timeout: 10000 }, name);
   }
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
+
+test('the trace follows its newest line through every control', async () => {
+  const session = await open();
+  const { page } = session;
+  await page.setViewport(twoColumns);
+  await page.focus('#canvas');
+  const from = (await session.lines()).length;
+  for (let i = 0; i < 40; i++) {
+    await page.keyboard.press('F4');
+  }
+  await session.beforeMarker(from);
+  const gap = () => page.$eval('#console', (view) =>
+    view.scrollHeight - view.clientHeight - view.scrollTop);
+  // Each control, and the last line it writes (none: it writes nothing).
+  const size = (wanted) => [`size ${wanted}`, () => resize(session, wanted), null];
+  const controls = [
+    size('400x200'), size('200x150'), size('300x300'), size('400x200'),
+    ['a click in the window', async () => {
+      await session.button('down', 'left', 30, 30);
+      await session.button('up', 'left');
+    }, null],
+    ['Right click', () => page.click('#touch button[data-mouse="2"]'), redraw],
+    ['←', () => page.click('#touch button[data-key="ArrowLeft"]'), 'left key pressed'],
+    ['F1', () => page.click('#touch button[data-key="F1"]'), '30 30 '],
+    ['calls hidden', () => page.click('#show-calls'), null],
+    size('200x150'),
+    ['calls shown', () => page.click('#show-calls'), null],
+    ['a key', () => page.keyboard.press('ArrowRight'), 'right key pressed'],
+  ];
+  assert.ok(await gap() <= 1);
+  for (const [what, act, line] of controls) {
+    const before = (await session.lines()).length;
+    await act();
+    if (line !== null) {
+      await session.linesUntil(line, before);
+    }
+    await session.frames();
+    assert.ok(await gap() <= 1, `${what}: ${await gap()} px short of the bottom`);
+  }
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
+
+test('an event header names its key as the keyboard does', async () => {
+  const session = await open();
+  const { page } = session;
+  await page.focus('#canvas');
+  // Escape last: it ends the program.
+  const keys = [
+    ['Backspace', 'Backspace'], ['Delete', 'Delete'], ['Enter', 'Enter'], ['Space', 'Space'],
+    ['KeyA', 'a'], ['ArrowLeft', 'Left arrow'], ['ArrowDown', 'Down arrow'], ['F1', 'F1'],
+    ['F12', 'F12'], ['PageUp', 'Page Up'], ['Home', 'Home'], ['Insert', 'Insert'],
+    ['ShiftLeft', 'Left Shift'], ['ControlLeft', 'Left Ctrl'], ['AltLeft', 'Left Alt'],
+    ['Escape', 'Escape'],
+  ];
+  const named = [];
+  for (const [key] of keys) {
+    const events = await page.$$eval('#console > .event', (all) => all.length);
+    await page.keyboard.press(key);
+    await page.waitForFunction((n) => document.querySelectorAll('#console > .event').length > n,
+      { timeout: 10000 }, events);
+    named.push([key, await page.$$eval('#console > .event', (all) =>
+      all.at(-1).textContent.replace(/\n$/, ''))]);
+  }
+  assert.deepEqual(named, keys.map(([key, name]) => [key, `key ${name}`]));
   assert.deepEqual(session.errors, []);
   await page.close();
 });
