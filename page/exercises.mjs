@@ -9,7 +9,9 @@ import { sceneProblems } from '../browser/scene.mjs';
 const REDRAW = 'display() called...';
 // A check that reloads the page to start its program again resumes from here.
 const RESUME = 'glut-events-check';
-const editing = document.querySelector('meta[name="edit-token"]').content !== '';
+// Set by ui.js, which runs first: whether the page runs the edited files (with the compile
+// service or its own compiler).
+const editing = document.body.dataset.editing === 'true';
 const place = document.getElementById('exercises');
 
 async function text(path) {
@@ -291,8 +293,8 @@ async function playAll(exercise) {
   return found ? [found, hint] : ['passed'];
 }
 
-// Starts the program again from its start: with the compile service, built from the edited
-// files (as Run does); without it, the page's own program, with the page loaded anew.
+// Starts the program again from its start: built from the edited files (as Run does) where
+// the page runs them; otherwise the page's own program, with the page loaded anew.
 async function startAgain(exercise) {
   if (!editing) {
     sessionStorage.setItem(RESUME, exercise);
@@ -362,7 +364,7 @@ async function show() {
     help.textContent = editing
       ? 'Check runs your edited files (as Run does) and plays the exercise\'s events to them.'
       : 'Check plays the exercise\'s events to the program this page runs; to check your ' +
-        `edits, edit and Run them with tools/page, or on a desktop: tools/exercise check ${name}`;
+        `edits, build them on a desktop: tools/exercise check ${name}`;
   };
   for (const name of names) {
     const choice = document.createElement('button');

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Makes the page's compiler folder (compiler/ beside the page) from the pinned npm package of
-// clang and LLD in WebAssembly and from this build's emscripten: the package's bundle and
-// modules as they are; its resource file cut to the clang headers wasm needs, with the
+// clang and LLD in WebAssembly and from this build's emscripten: the package's modules as they
+// are; its resource file cut to the clang headers wasm needs, with the
 // emscripten sysroot's headers that a GLUT program may use; compile.json, the flags that match
 // the host's ABI (read from em++ -v, whatever its version) and what the host exports; the
 // licences of all of it.
@@ -127,9 +127,9 @@ function addTree(from, to) {
 addTree(join(sysroot, 'include'), 'sysroot/include');
 writeFileSync(join(out, 'llvm-resources.tar'), tar(entries));
 
-// The package's loader and modules, as they are.
+// The package's modules, as they are (its loader is bundled into the page's Worker).
 for (const name of readdirSync(join(pkg, 'gen'))) {
-  if (name === 'bundle.js' || name.endsWith('.wasm')) {
+  if (name.endsWith('.wasm')) {
     copyFileSync(join(pkg, 'gen', name), join(out, name));
   }
 }
@@ -172,7 +172,7 @@ llvm.core*.wasm: clang ${version.split('-')[0]} and LLD, compiled to WebAssembly
 package @yowasp/clang ${version}. LLVM's licence: Apache License 2.0 with LLVM Exceptions; its
 text is in llvm.txt.
 
-bundle.js: the package's loader, licence ${license}, by ${author}:
+worker.js: the page's Worker, with the package's loader, licence ${license}, by ${author}:
 
   Permission to use, copy, modify, and/or distribute this software for any purpose with or
   without fee is hereby granted, provided that the above copyright notice and this permission

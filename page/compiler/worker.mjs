@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The page's compiler, in a module Worker of its own: loaded on the first build (the compiler,
-// its headers and compile.json, with progress told as they come), then each build of the
+// The page's compiler, in a module Worker of its own (bundled with the package's loader into
+// compiler/worker.js): loaded on the first build (the compiler, its headers and compile.json,
+// with progress told as they come), then each build of the
 // learner's files answered with the side module or the errors. Messages in: { files }; out:
 // { progress } while loading, then { result } or { unavailable } (what the browser lacks, in
 // words) for each build.
+import { commands } from '@yowasp/clang';
 import { builder } from './builder.mjs';
 
 let ready = null;
@@ -21,7 +23,6 @@ async function load() {
   const config = await (await text('compile.json')).json();
   const [header, settings] = await Promise.all(['settings.h', 'settings.cpp']
     .map(async (name) => new Uint8Array(await (await text(name)).arrayBuffer())));
-  const { commands } = await import('./bundle.js');
   const total = Object.values(config.bytes).reduce((sum, bytes) => sum + bytes, 0);
   let last = 0;
   // A command of none fetches and compiles the compiler's modules and headers, once.

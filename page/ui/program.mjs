@@ -139,39 +139,70 @@ export function startProgram() {
   return !failed;
 }
 
-// The program built from the edited files, started in the window in place of the one that
-// runs (or ran): a new canvas, so that nothing of the old program's drawing state is left, and
-// a mark in the panel where the new program's lines begin.
-export function startEdited(build) {
+// The factory of programs built in the browser (compiler/host.js), loaded once.
+let host = null;
+let library = null;
+
+// A script beside the page, loaded; resolves to the factory it defines.
+function factory(src) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
-    script.src = `edit/program.js?build=${build}`;
+    script.src = src;
     script.onerror = () => reject(new Error('the compiled program could not be loaded'));
     script.onload = () => {
       script.remove();
-      running().end?.();
-      const fresh = canvas.cloneNode(false);
-      fresh.hidden = false;
-      canvas.replaceWith(fresh);
-      canvas = fresh;
-      frame.classList.remove('ended');
-      frame.style.width = frame.style.height = '';
-      document.getElementById('ending')?.remove();
-      delete document.body.dataset.exitStatus;
-      delete document.body.dataset.failed;
-      failed = false;
-      for (const button of document.querySelectorAll(windowControls)) {
-        button.disabled = false;
-      }
-      newRun();
-      appendLine('mark', '— started again, with the edited files —');
-      statusView.textContent = 'Starting…';
-      globalThis.Module = programModule();
-      running().locateFile = (path) => `edit/${path}?build=${build}`;
-      createProgram(running());
-      canvas.focus({ preventScroll: true });
-      resolve();
+      resolve(createProgram);
     };
     document.body.append(script);
   });
+}
+
+// The program built from the edited files, started in the window in place of the one that
+// runs (or ran): a new canvas, so that nothing of the old program's drawing state is left, and
+// a mark in the panel where the new program's lines begin. A build of the compile service is
+// { number, settings }; one of the browser's compiler, { wasm }: a side module of the host,
+// which tells its settings as it starts. `showSettings` hears them.
+export async function startEdited(build, showSettings) {
+  let create;
+  if (build.wasm) {
+    host ??= await factory('compiler/host.js').catch((error) => {
+      host = null;
+      throw error;
+    });
+    create = host;
+  } else {
+    create = await factory(`edit/program.js?build=${build.number}`);
+    showSettings(build.settings);
+  }
+  running().end?.();
+  const fresh = canvas.cloneNode(false);
+  fresh.hidden = false;
+  canvas.replaceWith(fresh);
+  canvas = fresh;
+  frame.classList.remove('ended');
+  frame.style.width = frame.style.height = '';
+  document.getElementById('ending')?.remove();
+  delete document.body.dataset.exitStatus;
+  delete document.body.dataset.failed;
+  failed = false;
+  for (const button of document.querySelectorAll(windowControls)) {
+    button.disabled = false;
+  }
+  newRun();
+  appendLine('mark', '— started again, with the edited files —');
+  statusView.textContent = 'Starting…';
+  globalThis.Module = programModule();
+  if (build.wasm) {
+    if (library) {
+      URL.revokeObjectURL(library);
+    }
+    library = URL.createObjectURL(new Blob([build.wasm], { type: 'application/wasm' }));
+    running().locateFile = (path) => `compiler/${path}`;
+    running().dynamicLibraries = [library];
+    running().onSettings = (text) => showSettings(JSON.parse(text));
+  } else {
+    running().locateFile = (path) => `edit/${path}?build=${build.number}`;
+  }
+  create(running());
+  canvas.focus({ preventScroll: true });
 }
