@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page's exercises: Check plays an exercise's events to the program the page runs and says
 // "passed" or the first difference, in the desktop's words (tools/exercise check). With the
-// compile service, on a scratch copy of the checkout, it checks the edited files; on a static
-// host, the page's own program.
+// compile service, on a scratch copy of the checkout, it checks the edited files; in a browser
+// that cannot compile them, the page's own program.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -89,9 +89,17 @@ test('Check passes the reference solution, edited in and run, and names the firs
   await page.close();
 });
 
-test('on a static host the exercises and their tasks show, with how to check edits, and ' +
-  'Check checks the page\'s own program', { timeout: 120000 }, async () => {
-  const session = await Session.open(chromium.browser, plain.url);
+test('where the browser cannot compile, the exercises and their tasks show, with how to check ' +
+  'edits, and Check checks the page\'s own program', { timeout: 120000 }, async () => {
+  // Too little memory for the page's compiler (tests/page/compile.test.mjs checks its own Check).
+  const session = await Session.open({
+    newPage: async () => {
+      const page = await chromium.browser.newPage();
+      await page.evaluateOnNewDocument(() =>
+        Object.defineProperty(Navigator.prototype, 'deviceMemory', { get: () => 0.5 }));
+      return page;
+    },
+  }, plain.url);
   const { page } = session;
   await page.waitForSelector('#exercise-list button');
   const order = readFileSync(join(top, 'tools/exercise'), 'utf8').match(/^names="(.*)"$/m)[1];
@@ -107,7 +115,7 @@ test('on a static host the exercises and their tasks show, with how to check edi
       (i === 0 ? part.replace(/^# /, '') : part.replace(/\s*\n\s*/g, ' ')).replace(/`/g, '')));
     const help = await page.$eval('#exercise-help', (view) => view.textContent);
     assert.equal(help.split('\n').length, 1);
-    assert.match(help, new RegExp(`tools/page.*tools/exercise check ${name}$`));
+    assert.match(help, new RegExp(`on a desktop: tools/exercise check ${name}$`));
     assert.equal(said.split('\n')[0], difference);
   }
   assert.deepEqual(session.errors, []);
