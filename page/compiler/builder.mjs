@@ -6,6 +6,13 @@
 // under node for the benchmarks.
 import { compilerErrors, failure } from './messages.mjs';
 
+// The library headers that take most of a file's compile time, made into a precompiled
+// header once the first build is done (prepare): each file that includes one of them is then
+// compiled with it.
+const common = ['iostream', 'string'];
+const precompiled = common.map((name) => `#include <${name}>\n`).join('');
+const usesCommon = new RegExp(`^\\s*#\\s*include\\s*<(${common.join('|')})>`, 'm');
+
 // What the host's dynamic linker gives every side module, beside the host's exports.
 const linkerGives = new Set(['memory', '__indirect_function_table', '__stack_pointer',
   '__memory_base', '__table_base']);
@@ -13,6 +20,7 @@ const linkerGives = new Set(['memory', '__indirect_function_table', '__stack_poi
 // `config`: compile.json; `page`: the texts of settings.h and of the settings' file.
 export function builder({ commands, config, page }) {
   const kept = new Map();
+  let header = null;
   const library = new Set(config.library);
   const renames = config.registrations.map((name) => `-D${name}=__wrap_${name}`);
 
@@ -44,8 +52,11 @@ export function builder({ commands, config, page }) {
     if (found?.key === key) {
       return { object: found.object, output: '' };
     }
-    const result = await run('clang++', [...config.compile, ...renames, '-Isrc', '-c',
-      name, '-o', 'out.o'], tree);
+    const withHeader = header && usesCommon.test(new TextDecoder().decode(
+      name.startsWith('src/') ? tree.src[name.slice(4)] : tree.page['settings.cpp']));
+    const result = await run('clang++', [...config.compile, ...renames, '-Isrc',
+      ...(withHeader ? ['-include-pch', 'common.pch'] : []), '-c', name, '-o', 'out.o'],
+    withHeader ? { ...tree, ...header } : tree);
     if (!result.ok) {
       kept.delete(name);
       return { object: null, output: result.output };
@@ -113,5 +124,14 @@ export function builder({ commands, config, page }) {
     return { built: true, wasm, errors: [], log, seconds: seconds() };
   }
 
-  return { build };
+  // Makes the precompiled header; the builds after it use it.
+  async function prepare() {
+    const made = await run('clang++', [...config.compile, ...renames, '-x', 'c++-header',
+      'common.h', '-o', 'common.pch'], { 'common.h': precompiled });
+    if (made.ok) {
+      header = { 'common.h': precompiled, 'common.pch': made.files['common.pch'] };
+    }
+  }
+
+  return { build, prepare };
 }

@@ -101,9 +101,10 @@ function untar(buffer) {
 // Of clang's own headers, those that are not another target's (the C library's headers come
 // from the sysroot).
 const clangHeader = /^include\/(__float_|__stdarg_|__stddef_)[a-z_]+\.h$|^include\/(float|inttypes|iso646|limits|stdalign|stdarg|stdatomic|stdbool|stdckdint|stddef|stdint|stdnoreturn|tgmath|unwind|varargs|wasm_simd128)\.h$/;
-// Of the sysroot's, all but the libraries that are not emscripten's GLUT and OpenGL.
-const otherLibraries = new Set(['AL', 'EGL', 'GLES', 'GLES2', 'GLES3', 'GLFW', 'SDL', 'X11',
-  'webgpu']);
+// Of the sysroot's, all but the libraries that are not emscripten's GLUT and OpenGL, the
+// sanitizers' and C++'s experimental ones.
+const leftOut = new Set(['AL', 'EGL', 'GLES', 'GLES2', 'GLES3', 'GLFW', 'SDL', 'X11', 'webgl',
+  'webgpu', 'sanitizer', 'c++/v1/experimental'].map((name) => `sysroot/include/${name}`));
 const entries = [['include', null]];
 for (const [name, data] of untar(readFileSync(join(pkg, 'gen/llvm-resources.tar')))) {
   if (clangHeader.test(name)) {
@@ -116,7 +117,7 @@ function addTree(from, to) {
   for (const name of readdirSync(from).sort()) {
     const path = join(from, name);
     if (statSync(path).isDirectory()) {
-      if (!(to === 'sysroot/include' && otherLibraries.has(name))) {
+      if (!leftOut.has(`${to}/${name}`)) {
         addTree(path, `${to}/${name}`);
       }
     } else if (name.endsWith('.h') || !name.includes('.')) {

@@ -54,7 +54,11 @@ function unavailable(error) {
   return `the page's compiler could not be loaded (${error.message})`;
 }
 
-onmessage = async ({ data }) => {
+// One thing at a time, in order: the builds, and the precompiled header after the first.
+let queue = Promise.resolve();
+let prepared = false;
+
+async function answer(files) {
   let build;
   try {
     ready ??= load();
@@ -65,11 +69,20 @@ onmessage = async ({ data }) => {
     return;
   }
   try {
-    const result = await build.build(data.files);
+    const result = await build.build(files);
     // A copy of its own, which goes to the page without being copied again.
     const wasm = result.wasm?.slice();
     postMessage({ result: { ...result, wasm } }, wasm ? [wasm.buffer] : []);
   } catch (error) {
     postMessage({ unavailable: unavailable(error) });
+    return;
   }
+  if (!prepared) {
+    prepared = true;
+    queue = queue.then(() => build.prepare());
+  }
+}
+
+onmessage = ({ data }) => {
+  queue = queue.then(() => answer(data.files));
 };
