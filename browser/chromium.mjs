@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The test's browser and server: Debian's Chromium driven by puppeteer-core, the page served
-// by the project's own static server, and the probes that read the trace and the picture.
+// by the project's own static server, and what reads the trace and probes the picture: the
+// core, as the page has it.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
@@ -8,8 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
-import { sceneProblems } from './scene.mjs';
-import { buildDirectory, scratchDirectory } from './build.mjs';
+import { buildDirectory, loadCore, scratchDirectory, settingsText } from './build.mjs';
 
 export { buildDirectory };
 const top = new URL('..', import.meta.url).pathname;
@@ -120,7 +120,11 @@ export const redraw = 'display() called...';
 // the calls view is both, in order.
 export const trace = '#console > .out';
 export const withCalls = '#console > .call, #console > .out';
-export const callLine = /^(display|reshape|mouse|keyboard|special)\(.*\)$/;
+// Resolves to a test of whether a line is one of the calls, as the page tells them apart.
+export async function callReader() {
+  const core = await loadCore();
+  return (line) => JSON.parse(core.readCall(line)) !== null;
+}
 
 // The panel's lines picked by `selector`, in order, without their newlines. Runs in the page.
 function shown(selector) {
@@ -204,21 +208,25 @@ export class Session {
       requestAnimationFrame(() => requestAnimationFrame(done))));
   }
 
-  // Waits until the canvas shows the scene, or fails with what is wrong with it.
+  // Waits until the canvas shows the scene, the points (x, y up from the bottom) joined in
+  // order by an open line strip, or fails with what is wrong with it.
   async expectScene(points) {
-    let problems = [];
+    const core = await loadCore();
+    const at = JSON.stringify(points.map(({ x, y }) => [x, y]));
+    let problems = '';
     for (let attempt = 0; attempt < 50; attempt++) {
       await this.frames();
-      problems = sceneProblems(await this.picture(), points);
-      if (problems.length === 0) {
+      const { width, height, rgba } = await this.picture();
+      problems = core.sceneProblems(at, width, height, rgba, settingsText);
+      if (problems === '') {
         return;
       }
+      assert.ok(!problems.startsWith('error: '), problems);
     }
-    assert.fail(problems.join('\n'));
+    assert.fail(problems);
   }
 
-  // The canvas as shown on the page, as a picture addressed like the program's drawing:
-  // pixel(0, 0) is the bottom-left one.
+  // The canvas as shown on the page: its rows from the top, four bytes a pixel.
   async picture() {
     // A screenshot's clip is in the page's coordinates, a bounding box in the viewport's.
     const box = await this.page.$eval('#canvas', (canvas) => {
@@ -238,19 +246,13 @@ export class Session {
       const pixels = context.getImageData(0, 0, image.width, image.height);
       return { width: image.width, height: image.height, data: Array.from(pixels.data) };
     }, png);
-    return {
-      width,
-      height,
-      pixel: (x, y) => {
-        const i = ((height - 1 - y) * width + x) * 4;
-        return { r: data[i], g: data[i + 1], b: data[i + 2] };
-      },
-    };
+    return { width, height, rgba: Uint8Array.from(data) };
   }
 }
 
 // For a file of page tests: the server and the browser, started before its tests and stopped
-// after them. `open(browser, url)` opens a fresh page for a test: by default Session.open.
+// after them. `open(browser, url)` opens a fresh page for a test: by default Session.open; a
+// test may give its own.
 export function pagesForTests(open = Session.open) {
   let server, chromium;
   before(async () => {
@@ -261,5 +263,5 @@ export function pagesForTests(open = Session.open) {
     await chromium?.close();
     server?.stop();
   });
-  return () => open(chromium.browser, server.url);
+  return (opener = open) => opener(chromium.browser, server.url);
 }

@@ -103,6 +103,9 @@ pid_t spawn(const Launch& launch)
         }
         posix_spawn_file_actions_adddup2(actions.get(), copies.back().get(), child);
     }
+    if (!launch.directory.empty()) {
+        posix_spawn_file_actions_addchdir_np(actions.get(), launch.directory.c_str());
+    }
     SpawnAttributes attributes;
     // Every signal at its default and none blocked, whatever this process does with them: the
     // replay tool ignores SIGPIPE, and the program must not inherit that.

@@ -34,6 +34,8 @@ struct Launch {
     std::map<int, int> fds = {};
     // It leads a process group of its own, which is stopped with it: what it starts, too.
     bool ownGroup = false;
+    // Its working directory; empty: this process's.
+    std::string directory = {};
 };
 
 // Owns one child process. On destruction (or stop()) it is asked to end with SIGTERM, killed

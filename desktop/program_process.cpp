@@ -54,7 +54,8 @@ Program::Program(Options options)
     process_ = Process({.argv = args,
                         .env = env,
                         .fds = {{1, stdoutFd.get()}, {2, err_.get()}},
-                        .ownGroup = options.ownGroup});
+                        .ownGroup = options.ownGroup,
+                        .directory = options.directory});
 }
 
 bool Program::fill(Clock::time_point deadline)

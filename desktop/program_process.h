@@ -31,6 +31,8 @@ class Program {
         std::string executable = {};
         // It leads a process group of its own, as a command started from a shell does.
         bool ownGroup = false;
+        // Its working directory; empty: this process's.
+        std::string directory = {};
     };
 
     // Throws if it cannot be started, or if no executable is named.

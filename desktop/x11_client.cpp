@@ -241,7 +241,7 @@ VisualFacts XClient::visual(Window w)
     return facts;
 }
 
-Image XClient::capture(Window w)
+trace::Image XClient::capture(Window w)
 {
     Geometry g = geometry(w);
     // XGetImage fails on any part of a window that lies off the screen.
@@ -258,7 +258,7 @@ Image XClient::capture(Window w)
         throw std::runtime_error("cannot read the window's pixels");
     }
     // Masks are bytes of a 24-bit TrueColor visual, which the test server provides.
-    std::vector<Rgb> pixels;
+    std::vector<trace::Rgb> pixels;
     pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
@@ -268,7 +268,7 @@ Image XClient::capture(Window w)
                               static_cast<std::uint8_t>(p & image->blue_mask)});
         }
     }
-    return Image(width, height, std::move(pixels), g.height);
+    return trace::Image(width, height, std::move(pixels), g.height);
 }
 
 void XClient::queuePointer(const Geometry& at, int x, int y)
@@ -292,8 +292,12 @@ void XClient::queueButton(unsigned int number, bool down)
 
 unsigned char XClient::keycode(const std::string& name)
 {
-    KeySym sym = XStringToKeysym(name.c_str());
-    KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(input_, sym);
+    return keycode(XStringToKeysym(name.c_str()), name);
+}
+
+unsigned char XClient::keycode(unsigned long keysym, const std::string& name)
+{
+    KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(input_, keysym);
     if (code == 0) {
         throw std::runtime_error("no key for keysym \"" + name + "\"");
     }
@@ -370,6 +374,19 @@ void XClient::click(Window w, int x, int y, unsigned int number)
 void XClient::key(const std::string& name, bool down)
 {
     queueKey(name, down);
+    sync();
+}
+
+void XClient::key(unsigned long keysym, bool down)
+{
+    std::ostringstream name;
+    name << "0x" << std::hex << keysym;
+    unsigned char code = keycode(keysym, name.str());
+    if (compositor_) {
+        compositor_->key(code, down);
+    } else {
+        XTestFakeKeyEvent(input_, code, down ? True : False, CurrentTime);
+    }
     sync();
 }
 

@@ -4,8 +4,8 @@
 // mouse would.
 #pragma once
 
-#include "picture.h"
 #include "posix_fd.h"
+#include "trace/picture.h"
 #include "x11_handles.h"
 
 #include <functional>
@@ -67,7 +67,7 @@ class XClient {
     Geometry geometry(Window w);
     VisualFacts visual(Window w);
     // The window's pixels, as far as the window lies on the screen.
-    Image capture(Window w);
+    trace::Image capture(Window w);
 
     // Pointer and buttons; x and y are window pixels from the top-left corner, y down.
     void movePointer(Window w, int x, int y);
@@ -76,6 +76,8 @@ class XClient {
     // Keys by keysym name, such as "Up", "F1", "Shift_L" or "a".
     void key(const std::string& name, bool down);
     void tap(const std::string& name);
+    // Keys by keysym value (X11/keysymdef.h).
+    void key(unsigned long keysym, bool down);
     // Whether the server repeats a key that is held down.
     bool keysRepeat();
 
@@ -100,6 +102,7 @@ class XClient {
   private:
     _XDisplay* dpy() const { return display_.get(); }
     unsigned char keycode(const std::string& name);
+    unsigned char keycode(unsigned long keysym, const std::string& name);
     // Sends a 32-bit client message of this type about `about` to `to`, and syncs.
     void clientMessage(Window to, Window about, const char* type, long first, long second,
                        long mask);

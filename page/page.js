@@ -120,11 +120,36 @@ runtimeKeepalivePush();
     held &= ~button;
     toolkit.onMouseButtonUp(event);
   });
+  // The toolkit calls the motion callbacks with the place the pointer has left, where a window
+  // system gives the one it has come to. Its handler is given the new place as the one left,
+  // and reads the event as a move away from it; the new place is then kept.
+  const calculate = Browser.calculateMouseEvent;
+  function moved(event) {
+    const lastX = Browser.mouseX;
+    const lastY = Browser.mouseY;
+    calculate(event);
+    const x = Browser.mouseX;
+    const y = Browser.mouseY;
+    // A move to where the pointer is already calls nothing, as the toolkit has it.
+    if (x === lastX && y === lastY) {
+      return;
+    }
+    Browser.calculateMouseEvent = function () {
+      Browser.mouseX = Browser.mouseY = NaN;
+    };
+    try {
+      toolkit.onMousemove(event);
+    } finally {
+      Browser.calculateMouseEvent = calculate;
+      Browser.mouseX = x;
+      Browser.mouseY = y;
+    }
+  }
   // The pointer's place, which key calls report, follows it everywhere, as in a window's
   // coordinates on a desktop.
   listen('mousemove', (event) => {
     note(event);
-    toolkit.onMousemove(event);
+    moved(event);
   });
   // The right button belongs to the program, not to the browser's menu. The toolkit has no
   // listener for the menu: this one need not keep the event from it.

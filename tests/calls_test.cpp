@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // glut-events-calls end to end: real input through XTest, and for each call the toolkit makes,
 // its line exactly as GLUT names it, right before the lines the program's callback writes.
-#include "desktop/calls.h"
 #include "session.h"
+#include "trace/calls.h"
 
 #include <algorithm>
 #include <iterator>

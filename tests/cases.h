@@ -5,7 +5,7 @@
 #pragma once
 
 #include "config.h"
-#include "desktop/picture.h"
+#include "trace/picture.h"
 
 #include <string>
 #include <vector>
@@ -16,38 +16,38 @@ using Lines = std::vector<std::string>;
 
 // Five clicks (window pixels, y down) whose strip folds back on itself, so that a closing
 // segment would stand apart from the others.
-inline const std::vector<desktop::Point> fiveClicks = {
+inline const std::vector<trace::Point> fiveClicks = {
     {40, 260}, {260, 240}, {150, 150}, {260, 50}, {40, 40}};
 
 // Where a click is stored and drawn (y up from the bottom) in a window `height` pixels high,
 // and the line the program writes for it.
-inline desktop::Point drawnAt(desktop::Point click, int height = WINDOW_HEIGHT)
+inline trace::Point drawnAt(trace::Point click, int height = WINDOW_HEIGHT)
 {
     return {click.x, height - click.y};
 }
-inline std::string clickLine(desktop::Point click, int height = WINDOW_HEIGHT)
+inline std::string clickLine(trace::Point click, int height = WINDOW_HEIGHT)
 {
     return std::to_string(click.x) + " " + std::to_string(click.y) + " -> " +
            std::to_string(click.x) + " " + std::to_string(drawnAt(click, height).y);
 }
 
-inline const std::vector<desktop::Point> fiveDrawn = [] {
-    std::vector<desktop::Point> drawn;
-    for (desktop::Point p : fiveClicks) {
+inline const std::vector<trace::Point> fiveDrawn = [] {
+    std::vector<trace::Point> drawn;
+    for (trace::Point p : fiveClicks) {
         drawn.push_back(drawnAt(p));
     }
     return drawn;
 }();
 inline const Lines fiveClickLines = [] {
     Lines lines;
-    for (desktop::Point p : fiveClicks) {
+    for (trace::Point p : fiveClicks) {
         lines.push_back(clickLine(p));
     }
     return lines;
 }();
 
 // Where the pointer is while the keys below are pressed.
-constexpr desktop::Point KEY_POINTER = {123, 45};
+constexpr trace::Point KEY_POINTER = {123, 45};
 
 struct Key {
     const char* keysym; // its X keysym name

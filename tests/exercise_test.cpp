@@ -8,6 +8,7 @@
 #include "desktop/program_process.h"
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ class Check : public testing::TestWithParam<Exercise> {
         mirror(GLUT_EVENTS_CHECKOUT, copy);
         if (!patch.empty()) {
             runToEnd({"patch", "--quiet", "--no-backup-if-mismatch", "-p1", "-d", copy, "-i",
-                      copy + "/exercises/" + GetParam().name + "/" + patch},
+                      copy + "/tests/exercises/" + GetParam().name + "/" + patch},
                      {}, copy + "/patch.log", timeout());
         }
         return copy;
@@ -118,7 +119,7 @@ TEST(Exercise, WatchingChecksAgainOnEachSave)
     run.linesThrough("not yet: ", timeout(milliseconds(300000)));
     run.linesThrough("== save a file in src/ to check again");
     runToEnd({"patch", "--quiet", "--no-backup-if-mismatch", "-p1", "-d", copy, "-i",
-              copy + "/exercises/clear-key/solution.patch"},
+              copy + "/tests/exercises/clear-key/solution.patch"},
              {}, copy + "/patch.log", timeout());
     run.linesThrough("== keyboard.cpp changed: checking clear-key again");
     run.linesThrough("passed");
@@ -126,6 +127,46 @@ TEST(Exercise, WatchingChecksAgainOnEachSave)
     run.interrupt();
     EXPECT_EQ(run.wait().describe(), "exit status 130") << run.traceText() << run.errors();
     EXPECT_EQ(::kill(-group, 0), -1) << "a process of the watch is left running";
+    mirror(GLUT_EVENTS_CHECKOUT, copy);
+}
+
+// The list, with no argument or `list`: every exercise in the catalogue's order, which pass,
+// and the first that does not as the next.
+TEST(Exercise, TheListShowsTheOrderWhatPassesAndWhatIsNext)
+{
+    const std::string copy = GLUT_EVENTS_EXERCISE_COPY;
+    mirror(GLUT_EVENTS_CHECKOUT, copy);
+    std::filesystem::remove_all(copy + "/build/run/exercises");
+    auto listed = [&](std::vector<std::string> args) {
+        Program run({.args = std::move(args), .executable = copy + "/tools/exercise"});
+        std::vector<std::string> lines;
+        while (!run.atEnd(timeout(milliseconds(300000)))) {
+            lines.push_back(run.nextLine());
+        }
+        EXPECT_EQ(run.wait().describe(), "exit status 0") << run.errors();
+        return lines;
+    };
+    std::vector<std::string> names;
+    for (const std::string& line : listed({})) {
+        if (line.starts_with("> ") || line.starts_with("  ")) {
+            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"release", "eight-points", "undo", "clear-key",
+                                               "drag", "scale"}));
+
+    runToEnd({"patch", "--quiet", "--no-backup-if-mismatch", "-p1", "-d", copy, "-i",
+              copy + "/tests/exercises/release/solution.patch"},
+             {}, copy + "/patch.log", timeout());
+    Program check({.args = {"check", "release"}, .executable = copy + "/tools/exercise"});
+    check.linesThrough("passed", timeout(milliseconds(300000)));
+    EXPECT_EQ(check.wait().describe(), "exit status 0");
+    std::vector<std::string> lines = listed({"list"});
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("  release ") && lines[0].ends_with("  passed")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("> eight-points ") &&
+                lines[1].ends_with("  not checked (next)"))
+        << lines[1];
     mirror(GLUT_EVENTS_CHECKOUT, copy);
 }
 

@@ -48,18 +48,18 @@ void freshWindow()
     reshape(WINDOW_WIDTH, WINDOW_HEIGHT);
 }
 
-desktop::Image readPixels(int width, int height)
+trace::Image readPixels(int width, int height)
 {
-    std::vector<desktop::Rgb> bottomUp(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::vector<trace::Rgb> bottomUp(static_cast<size_t>(width) * static_cast<size_t>(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    std::vector<desktop::Rgb> topDown;
+    std::vector<trace::Rgb> topDown;
     topDown.reserve(bottomUp.size());
     for (int y = height - 1; y >= 0; y--) {
         auto row = bottomUp.begin() + static_cast<long>(y) * width;
         topDown.insert(topDown.end(), row, row + width);
     }
-    return desktop::Image(width, height, std::move(topDown));
+    return trace::Image(width, height, std::move(topDown));
 }
 
 CapturedStdout::CapturedStdout()

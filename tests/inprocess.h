@@ -3,8 +3,8 @@
 // shipped callbacks draw into, read back with glReadPixels, and standard output captured.
 #pragma once
 
-#include "desktop/picture.h"
 #include "desktop/posix_fd.h"
+#include "trace/picture.h"
 
 #include <string>
 
@@ -16,7 +16,7 @@ namespace inprocess {
 void freshWindow();
 
 // The pixels of the bottom-left width x height of the window.
-desktop::Image readPixels(int width, int height);
+trace::Image readPixels(int width, int height);
 
 // Redirects standard output into a temporary file while it lives.
 class CapturedStdout {

@@ -8,7 +8,7 @@
 
 // The program's own limit on points (MAX_POINTS): what a learner changes, the model follows.
 #include "config.h"
-#include "desktop/picture.h"
+#include "trace/picture.h"
 
 #include <functional>
 #include <random>
@@ -36,13 +36,13 @@ class Model {
   public:
     Step apply(const Event& e);
     // The recorded points in drawing space, in click order.
-    const std::vector<desktop::Point>& dots() const { return points_; }
+    const std::vector<trace::Point>& dots() const { return points_; }
     int width() const { return width_; }
     int height() const { return height_; }
 
   private:
     int width_ = WINDOW_WIDTH, height_ = WINDOW_HEIGHT;
-    std::vector<desktop::Point> points_;
+    std::vector<trace::Point> points_;
 };
 
 // The lines a run must write, in order, each with what writes it. Compared with the trace as

@@ -9,8 +9,8 @@ using cases::drawnAt;
 using cases::fiveClickLines;
 using cases::fiveClicks;
 using cases::fiveDrawn;
-using desktop::Point;
 using probes::waitForScene;
+using trace::Point;
 
 using Mouse = Session;
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace desktop;
+using namespace trace;
 using namespace probes;
 using Lines = std::vector<std::string>;
 

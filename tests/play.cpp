@@ -12,7 +12,7 @@ void Player::queue(const Event& e)
     }
     if (!pointer_ || pointer_->x != e.x || pointer_->y != e.y) {
         x_.queuePointer(at_, e.x, e.y);
-        pointer_ = desktop::Point{e.x, e.y};
+        pointer_ = trace::Point{e.x, e.y};
     }
     if (e.kind == Event::Press || e.kind == Event::Release) {
         x_.queueButton(e.button, e.kind == Event::Press);

@@ -23,7 +23,7 @@ class Player {
     desktop::XClient& x_;
     desktop::Window w_;
     desktop::Geometry at_; // the client area; the window is never moved
-    std::optional<desktop::Point> pointer_;
+    std::optional<trace::Point> pointer_;
 };
 
 // The program's lines other than redraws, one per call, all by one deadline; a call past the

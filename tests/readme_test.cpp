@@ -2,15 +2,16 @@
 // The documents against the program: the tour, played with the calls shown on every desktop,
 // under Wine and in the page, gives the transcript beside its script (tour/trace.txt),
 // the README's table of calls and the desktops' table (docs/desktops.md).
-#include "desktop/calls.h"
 #include "desktop/posix_fd.h"
 #include "desktop/wine_prefix.h"
 #include "dev/readme/tables.h"
+#include "trace/calls.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace desktop;
+using namespace trace;
 using namespace tour;
 using Lines = std::vector<std::string>;
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-using desktop::Point;
 using inprocess::CapturedStdout;
+using trace::Point;
 
 namespace {
 

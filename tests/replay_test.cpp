@@ -2,14 +2,14 @@
 // The replay tool, run as a user runs it: a script with every command gives the expected
 // annotated trace and a PNG that shows the dots; a malformed script is refused before
 // anything runs.
-#include "desktop/calls.h"
 #include "desktop/desktop_session.h"
-#include "desktop/picture.h"
 #include "desktop/posix_process.h"
 #include "desktop/program_process.h"
 #include "desktop/wine_prefix.h"
 #include "probes.h"
 #include "tools/replay/png.h"
+#include "trace/calls.h"
+#include "trace/picture.h"
 
 #include <algorithm>
 #include <csignal>
@@ -23,16 +23,20 @@
 #include <unistd.h>
 
 using namespace desktop;
+using namespace trace;
 using namespace probes;
 using Lines = std::vector<std::string>;
 
 namespace {
 
-// Runs the replay tool on a script; it starts its own X server.
+// Runs the replay tool on a script, in `directory` (where its shots go) if one is given; it
+// starts its own X server.
 struct Replay {
-    explicit Replay(const std::string& script, Lines options = {})
-        : process(
-              {.args = withScript(std::move(options), script), .executable = GLUT_EVENTS_REPLAY})
+    explicit Replay(const std::string& script, Lines options = {},
+                    const std::string& directory = "")
+        : process({.args = withScript(std::move(options), script),
+                   .executable = GLUT_EVENTS_REPLAY,
+                   .directory = directory})
     {
         while (!process.atEnd()) {
             lines.push_back(process.nextLine());
@@ -82,28 +86,26 @@ testing::AssertionResult startsAsTheProgramStarts(const Lines& start)
 TEST(Replay, EveryCommandShowsTheTraceItCaused)
 {
     ScratchDirectory dir;
-    std::string shot = dir.file("three.png");
+    const std::string shot = "three.png";
     std::string script = dir.file("all.txt", "# every command\n"
                                              "click 40 250\n"
                                              "press left 100 60\n"
                                              "release left 100 60\n"
                                              "click 160 200\n"
-                                             "shot " +
-                                                 shot +
-                                                 "\n"
-                                                 "mclick 10 10\n"
-                                                 "wheel down\n"
-                                                 "key Down\n"
-                                                 "key F5\n"
-                                                 "type Hi!\n"
-                                                 "resize 200 100\n"
-                                                 "rclick 5 5\n"
-                                                 "\n"
-                                                 "  click 20 30\n"
-                                                 "press 2 1 1\n"
-                                                 "release middle 1 1\n"
-                                                 "key Escape\n");
-    Replay replay(script);
+                                             "shot three.png\n"
+                                             "mclick 10 10\n"
+                                             "wheel down\n"
+                                             "key Down\n"
+                                             "key F5\n"
+                                             "type Hi!\n"
+                                             "resize 200 100\n"
+                                             "rclick 5 5\n"
+                                             "\n"
+                                             "  click 20 30\n"
+                                             "press 2 1 1\n"
+                                             "release middle 1 1\n"
+                                             "key Escape\n");
+    Replay replay(script, {}, dir.path());
     EXPECT_TRUE(replay.status.exited && replay.status.code == 0) << replay.status.describe() << "\n"
                                                                  << replay.process.errors();
 
@@ -130,7 +132,7 @@ TEST(Replay, EveryCommandShowsTheTraceItCaused)
                            "# press 2 1 1", "# release middle 1 1", "# key Escape",
                            "escape pressed", "# the program ended with exit status 0"}));
 
-    Image picture = replay::readPng(shot);
+    Image picture = replay::readPng(dir.path() + "/" + shot);
     EXPECT_EQ(sceneProblems(picture, {{40, 50}, {100, 240}, {160, 100}}), "");
 }
 
@@ -200,6 +202,55 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"ShotNotPng", "shot picture.jpg"}, Malformed{"EmptyType", "type"},
         Malformed{"MoveWithoutY", "move 10"}),
     [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
+
+// A path that is no file of lines (a directory, a device, a file larger than any script) is
+// refused in one sentence that names it, before anything starts.
+class NoScript : public testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+TEST_P(NoScript, IsRefusedInOneSentenceAndNothingRuns)
+{
+    ScratchDirectory dir;
+    auto [name, why] = GetParam();
+    std::string path = name == "large" ? dir.file("large.txt", std::string((1 << 20) + 1, '#'))
+                       : name == "directory" ? dir.path()
+                                             : name;
+    Program replay({.args = {path}, .executable = GLUT_EVENTS_REPLAY});
+    ExitStatus status = replay.wait();
+    EXPECT_TRUE(status.exited && status.code == 2) << status.describe();
+    EXPECT_TRUE(replay.atEnd() && replay.trace().empty()) << replay.traceText();
+    EXPECT_EQ(replay.errors(), path + ": " + why + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, NoScript,
+    testing::Values(std::pair<std::string, std::string>{"directory",
+                                                        "this is a directory, not a file of lines"},
+                    std::pair<std::string, std::string>{
+                        "/dev/null", "this is a device or a socket, not a file of lines"},
+                    std::pair<std::string, std::string>{
+                        "large", "it is larger than 1 MiB, more than any script of events needs"},
+                    std::pair<std::string, std::string>{
+                        "/nonexistent/script.txt", "cannot read it: No such file or directory"}),
+    [](const testing::TestParamInfo<NoScript::ParamType>& info) {
+        return std::string(info.index == 0   ? "Directory"
+                           : info.index == 1 ? "Device"
+                           : info.index == 2 ? "Large"
+                                             : "Missing");
+    });
+
+// --fold, which tools/run --watch compares traces with: each run of redraws made one, with
+// or without the toolkit's calls.
+TEST(Replay, FoldsATracesRunsOfRedraws)
+{
+    ScratchDirectory dir;
+    std::string trace = dir.file("trace.txt", "# start\nreshape() called...\n" + redraw + "\n" +
+                                                  redraw + "\n# click 1 1\ndisplay()\n" + redraw +
+                                                  "\ndisplay()\n" + redraw + "\n");
+    Replay fold(trace, {"--fold"});
+    EXPECT_EQ(fold.lines, (Lines{"# start", "reshape() called...", redraw, "# click 1 1",
+                                 "display()", redraw}));
+    EXPECT_EQ(fold.status.describe(), "exit status 0") << fold.process.errors();
+}
 
 TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
 {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 using namespace desktop;
+using namespace trace;
 using Lines = std::vector<std::string>;
 
 namespace {

@@ -2,25 +2,24 @@
 // The tour's transcripts and the README's tables made from them.
 #include "tables.h"
 
-#include "desktop/calls.h"
 #include "desktop/posix_scratch.h"
 #include "desktop/program_process.h"
+#include "trace/calls.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace tour {
 
-using desktop::callName;
 using desktop::ExitStatus;
-using desktop::isCallLine;
 using desktop::Kind;
 using desktop::milliseconds;
 using desktop::Program;
 using desktop::ScratchDirectory;
 using desktop::timeout;
+using trace::callName;
+using trace::isCallLine;
 
 namespace {
 
@@ -293,29 +292,20 @@ std::vector<Player> players(const std::string& replayTool, const std::string& wi
 
 std::vector<std::string> playTour(const Player& player, const std::string& tourPath)
 {
+    // The player writes the tour's shot in its working directory.
     ScratchDirectory dir;
-    std::string shot = dir.path() + "/tour.png";
-    std::ifstream in(tourPath);
-    if (!in) {
-        throw std::runtime_error("cannot read " + tourPath);
-    }
-    std::string script;
-    for (std::string line; std::getline(in, line);) {
-        script += (line == "shot tour.png" ? "shot " + shot : line) + "\n";
-    }
     std::vector<std::string> args(player.command.begin() + 1, player.command.end());
-    args.push_back(dir.file("tour.txt", script));
-    Program process({.args = args, .env = player.env, .executable = player.command.front()});
+    args.push_back(tourPath);
+    Program process({.args = args,
+                     .env = player.env,
+                     .executable = player.command.front(),
+                     .directory = dir.path()});
 
     // A desktop's first start may load its fonts and theme; the page starts a browser.
     milliseconds wait = timeout(milliseconds(120000));
     std::vector<std::string> transcript;
     while (!process.atEnd(wait)) {
-        std::string line = process.nextLine(wait);
-        for (size_t at; (at = line.find(shot)) != std::string::npos;) {
-            line.replace(at, shot.size(), "tour.png");
-        }
-        transcript.push_back(line);
+        transcript.push_back(process.nextLine(wait));
     }
     ExitStatus status = process.wait();
     if (!status.exited || status.code != 0) {

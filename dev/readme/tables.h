@@ -76,8 +76,8 @@ struct Player {
 std::vector<Player> players(const std::string& replayTool, const std::string& windowsCalls,
                             const std::string& pageTour, const std::string& webBuild);
 
-// Plays the tour at `tourPath` with a player and returns its transcript. Its screenshot goes to
-// a scratch directory; the transcript names it as the tour does. Throws if the player fails.
+// Plays the tour at `tourPath` with a player and returns its transcript. The player runs in a
+// scratch directory, where its screenshot goes. Throws if the player fails.
 std::vector<std::string> playTour(const Player& player, const std::string& tourPath);
 
 } // namespace tour

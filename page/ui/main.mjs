@@ -6,10 +6,10 @@
 // serves the page (tools/page), which saves them too, and in the browser elsewhere, which
 // keeps the edits. Bundled into ui.js, which runs before index.js: the program's module is
 // there when emscripten's code looks for it.
-import { editing } from './compiler.mjs';
+import { loadCore } from './core.mjs';
 import { builtLast, setUpEdits } from './edits.mjs';
 import { setUpInput } from './input.mjs';
-import { setUpPanel, traced } from './panel.mjs';
+import { readWith, setUpPanel, traced } from './panel.mjs';
 import { showSettings } from './settings.mjs';
 import { fail, hasFailed, startEdited, startProgram, windowCanvas } from './program.mjs';
 import { files, mark, reveal, revealCallback, showSource, sourceFailed } from './source.mjs';
@@ -26,9 +26,13 @@ setUpPanel({
   },
 });
 setUpEdits();
-// For the exercises' Check (exercises.js), which runs the edited files where they run.
-document.body.dataset.editing = String(editing);
 if (startProgram()) {
+  // Loaded as the program starts: its first lines wait for it.
+  loadCore().then(readWith, (error) => {
+    readWith(null);
+    fail(`The page could not load its trace reader (trace.js and trace.wasm): ${error.message}. ` +
+      'Build the page again and reload it.');
+  });
   showSource().catch(sourceFailed);
 }
 setUpInput();

@@ -4,10 +4,6 @@
 
 const consoleView = document.getElementById('console');
 
-// The calls view writes each call the toolkit makes as a line of its own, in GLUT's names;
-// the program's own lines never end in ')'.
-const callLine = /^(display|reshape|mouse|motion|passiveMotion|keyboard|special)\((.*)\)$/;
-
 // The event a call comes from, in words. A display() is the redraw that an event asked for,
 // so it starts no event of its own but where none has begun.
 const buttonNames = {
@@ -18,30 +14,30 @@ const characterNames = {
   8: 'Backspace', 9: 'Tab', 13: 'Enter', 27: 'Escape', 127: 'Delete', "' '": 'Space',
 };
 function eventName(name, args, started) {
-  const [, first, x, y] = /^(.*), (-?\d+), (-?\d+)$/.exec(args) ?? [];
   switch (name) {
     case 'reshape': {
-      const [width, height] = args.split(', ');
+      const [width, height] = args;
       return started ? `resize to ${width} × ${height}` : `start: a ${width} × ${height} window`;
     }
     case 'mouse': {
-      const [button, state] = first.split(', ');
+      const [button, state, x, y] = args;
       const named = buttonNames[button] ?? `button ${button}`;
       const press = state === 'GLUT_DOWN';
       return `${named}${named.startsWith('wheel') ? (press ? '' : ' release') :
         (press ? ' press' : ' release')} at ${x}, ${y}`;
     }
     case 'motion':
-      return `drag to ${args}`;
+      return `drag to ${args.join(', ')}`;
     case 'passiveMotion':
-      return `move to ${args}`;
+      return `move to ${args.join(', ')}`;
     case 'keyboard':
-      return 'key ' + (characterNames[first] ??
-        (/^'.*'$/.test(first) ? first.slice(1, -1).replace(/^\\/, '') : `code ${first}`));
+      return 'key ' + (characterNames[args[0]] ??
+        (/^'.*'$/.test(args[0]) ? args[0].slice(1, -1).replace(/^\\/, '') : `code ${args[0]}`));
     case 'special':
-      return 'key ' + (/^GLUT_KEY_/.test(first)
-        ? first.slice(9).split('_').map((word) => word[0] + word.slice(1).toLowerCase()).join(' ')
-        : `code ${first}`);
+      return 'key ' + (/^GLUT_KEY_/.test(args[0])
+        ? args[0].slice(9).split('_').map((word) => word[0] + word.slice(1).toLowerCase())
+          .join(' ')
+        : `code ${args[0]}`);
     default:
       return 'redraw';
   }
@@ -51,14 +47,14 @@ function eventName(name, args, started) {
 // not a resize), the event its lines come from, the callback running, those the event ran,
 // and the one a click on a trace line chose.
 export let traced;
-export function newRun() {
+function newRun() {
   traced = { started: false, event: null, callback: null, ran: [], shown: null };
 }
 newRun();
 
-// What the page does with the trace: `called(name, args, first)` after each call line, first
-// when it is the event's first callback; `chosen(name)` when a click on a line picks the
-// callback that wrote it.
+// What the page does with the trace: `called(name, args, first)` after each call line, with
+// its arguments as written, first when it is the event's first callback; `chosen(name)` when
+// a click on a line picks the callback that wrote it.
 const handlers = { called: () => {}, chosen: () => {} };
 
 // The panel follows the newest line while it is scrolled to the bottom, and stays where the
@@ -67,7 +63,7 @@ function atBottom(view) {
   return view.scrollTop + view.clientHeight >= view.scrollHeight - 2;
 }
 
-export function appendLine(className, text) {
+function appendLine(className, text) {
   const following = atBottom(consoleView);
   const line = document.createElement('span');
   line.className = className;
@@ -83,13 +79,14 @@ export function appendLine(className, text) {
 // One element a line, class "call" or "out", so that either kind can be styled or hidden;
 // each keeps its newline, so the panel's text stays the output as written. Before an event's
 // first call, a line of class "event" names it; each line knows the callback that wrote it.
-export function writeLine(text) {
-  const call = callLine.exec(text);
+// The core tells the toolkit's calls from the program's own lines.
+function showLine(text) {
+  const call = core && JSON.parse(core.readCall(text));
   if (!call) {
     appendLine('out', text);
     return;
   }
-  const [, name, args] = call;
+  const { name, args } = call;
   traced.callback = name;
   if (name !== 'display' || traced.event === null) {
     traced.event = eventName(name, args, traced.started);
@@ -103,6 +100,37 @@ export function writeLine(text) {
   }
   appendLine('call', text);
   handlers.called(name, args, traced.ran.length === 1);
+}
+
+// The lines that come before the core has loaded wait for it, in order, and so does the start
+// of a new run among them.
+let core = null;
+let waiting = [];
+function inTurn(show) {
+  if (waiting) {
+    waiting.push(show);
+  } else {
+    show();
+  }
+}
+// `loaded`, the core; null if it could not be loaded, and every line is then the program's.
+export function readWith(loaded) {
+  core = loaded;
+  const shows = waiting;
+  waiting = null;
+  for (const show of shows) {
+    show();
+  }
+}
+export function writeLine(text) {
+  inTurn(() => showLine(text));
+}
+// A new run of the program, a line of class "mark" saying so where its lines begin.
+export function startRun(text) {
+  inTurn(() => {
+    newRun();
+    appendLine('mark', text);
+  });
 }
 
 // The program's output as the panel shows it: with the calls or without; never the page's own

@@ -2,7 +2,7 @@
 // The program running in the window: the module of its run, which takes its output to the
 // trace panel; its start, its ending and its failures, said in the status in words; and the
 // program built from the edited files, started in its place.
-import { appendLine, newRun, writeLine } from './panel.mjs';
+import { startRun, writeLine } from './panel.mjs';
 
 const statusView = document.getElementById('status');
 const frame = document.getElementById('window');
@@ -161,7 +161,8 @@ function factory(src) {
 // runs (or ran): a new canvas, so that nothing of the old program's drawing state is left, and
 // a mark in the panel where the new program's lines begin. A build of the compile service is
 // { number, settings }; one of the browser's compiler, { wasm }: a side module of the host,
-// which tells its settings as it starts. `showSettings` hears them.
+// which tells its settings as it starts. `showSettings` hears them; the exercises' checks
+// probe the program's pictures with them (running().settings).
 export async function startEdited(build, showSettings) {
   let create;
   if (build.wasm) {
@@ -188,21 +189,25 @@ export async function startEdited(build, showSettings) {
   for (const button of document.querySelectorAll(windowControls)) {
     button.disabled = false;
   }
-  newRun();
-  appendLine('mark', '— started again, with the edited files —');
+  startRun('— started again, with the edited files —');
   statusView.textContent = 'Starting…';
   globalThis.Module = programModule();
+  const module = running();
   if (build.wasm) {
     if (library) {
       URL.revokeObjectURL(library);
     }
     library = URL.createObjectURL(new Blob([build.wasm], { type: 'application/wasm' }));
-    running().locateFile = (path) => `compiler/${path}`;
-    running().dynamicLibraries = [library];
-    running().onSettings = (text) => showSettings(JSON.parse(text));
+    module.locateFile = (path) => `compiler/${path}`;
+    module.dynamicLibraries = [library];
+    module.onSettings = (text) => {
+      module.settings = JSON.parse(text);
+      showSettings(module.settings);
+    };
   } else {
-    running().locateFile = (path) => `edit/${path}?build=${build.number}`;
+    module.locateFile = (path) => `edit/${path}?build=${build.number}`;
+    module.settings = build.settings;
   }
-  create(running());
+  create(module);
   canvas.focus({ preventScroll: true });
 }

@@ -15,17 +15,17 @@ function countClicks() {
 }
 
 // A call the toolkit made, in GLUT's names, with its arguments as the trace writes them.
-export function tick(name, args) {
-  if (name === 'mouse' && args.startsWith('GLUT_LEFT_BUTTON, GLUT_DOWN')) {
+export function tick(name, [first, second]) {
+  if (name === 'mouse' && first === 'GLUT_LEFT_BUTTON' && second === 'GLUT_DOWN') {
     clicks += 1;
     if (countClicks()) {
       done('clicks');
     }
-  } else if (name === 'mouse' && args.startsWith('GLUT_RIGHT_BUTTON, GLUT_DOWN')) {
+  } else if (name === 'mouse' && first === 'GLUT_RIGHT_BUTTON' && second === 'GLUT_DOWN') {
     done('right');
-  } else if (name === 'special' && args.startsWith('GLUT_KEY_UP,')) {
+  } else if (name === 'special' && first === 'GLUT_KEY_UP') {
     done('up');
-  } else if (name === 'keyboard' && args.startsWith('27,')) {
+  } else if (name === 'keyboard' && first === '27') {
     done('escape');
   }
 }

@@ -3,7 +3,7 @@
 // order, each right before the lines its callback writes, and shown apart from those lines.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { callLine, pagesForTests, redraw, trace, withCalls } from '../../browser/chromium.mjs';
+import { Session, callReader, pagesForTests, redraw, trace, withCalls } from '../../browser/chromium.mjs';
 import { settings } from '../../browser/build.mjs';
 
 const open = pagesForTests();
@@ -101,10 +101,11 @@ test('each call comes right before its lines; without the calls the panel is the
   assert.deepEqual(await session.lines(withCalls), expected);
 
   // The program's own lines are exactly its output; the calls are told apart by their form.
-  const output = expected.filter((line) => !callLine.test(line));
+  const isCall = await callReader();
+  const output = expected.filter((line) => !isCall(line));
   assert.deepEqual(await session.lines(trace), output);
   assert.deepEqual(await session.lines('#console > .call'),
-    expected.filter((line) => callLine.test(line)));
+    expected.filter((line) => isCall(line)));
   // Besides them, only the lines that name the events.
   assert.equal(await page.$$eval('#console > :not(.call):not(.out):not(.event)',
     (others) => others.length), 0);
@@ -121,6 +122,46 @@ test('each call comes right before its lines; without the calls the panel is the
     getComputedStyle(view.querySelector('.out')).color,
   ]);
   assert.notEqual(colours[0], colours[1]);
+  assert.deepEqual(session.errors, []);
+  await page.close();
+});
+
+test('the lines written before the page has read in its trace reader are shown as they come', async () => {
+  // The page with trace.js held back until the program has started and drawn.
+  let release;
+  const held = new Promise((resolve) => {
+    release = resolve;
+  });
+  const session = await open(async (browser, url) => {
+    const page = await browser.newPage();
+    const opened = new Session(page);
+    page.on('pageerror', (error) => opened.errors.push(String(error)));
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname.endsWith('/trace.js')) {
+        held.then(() => request.continue());
+      } else {
+        request.continue();
+      }
+    });
+    await page.goto(url);
+    return opened;
+  });
+  const { page } = session;
+  await page.waitForFunction(() => Module.calledRun, { timeout: 10000 });
+  await session.frames();
+  assert.equal(await page.$$eval('#console > *', (all) => all.length), 0);
+  release();
+  await session.waitForLines(2);
+  const { windowWidth, windowHeight } = settings;
+  assert.deepEqual(await page.$$eval('#console > *', (all) => all.map((line) =>
+    [line.className, line.textContent])), [
+    ['event', `start: a ${windowWidth} × ${windowHeight} window\n`],
+    ['call', `reshape(${windowWidth}, ${windowHeight})\n`],
+    ['out', 'reshape() called...\n'],
+    ['call', 'display()\n'],
+    ['out', `${redraw}\n`],
+  ]);
   assert.deepEqual(session.errors, []);
   await page.close();
 });

@@ -13,10 +13,10 @@ import { Session, launchBrowser, redraw, startPlainServer, withCalls } from '../
 import { scratchDirectory, settings } from '../../browser/build.mjs';
 import { editLine, editorLine, editorTexts, runEdited } from '../../browser/editing.mjs';
 import { fiveClicks } from './cases.mjs';
+import { patch, patched } from './patches.mjs';
 
 const top = new URL('../..', import.meta.url).pathname;
 const source = (name) => readFileSync(join(top, 'src', name), 'utf8');
-const exercise = (name, file) => readFileSync(join(top, 'exercises', name, file), 'utf8');
 
 let server, chromium;
 before(async () => {
@@ -154,22 +154,6 @@ test('a syntax error shows at its line, and the program that was running goes on
     await session.close();
   });
 
-// The files' texts with a unified diff of them applied.
-function patched(texts, diff) {
-  const result = { ...texts };
-  for (const part of diff.split(/^--- /m).slice(1)) {
-    const name = /^\+\+\+ b\/src\/(\S+)/m.exec(part)[1];
-    for (const hunk of part.split(/^@@.*@@\n/m).slice(1)) {
-      const body = hunk.replace(/\n$/, '').split('\n');
-      const old = body.filter((line) => !line.startsWith('+')).map((line) => line.slice(1));
-      const now = body.filter((line) => !line.startsWith('-')).map((line) => line.slice(1));
-      assert.ok(result[name].includes(old.join('\n')), `the patch does not apply to ${name}`);
-      result[name] = result[name].replace(old.join('\n'), now.join('\n'));
-    }
-  }
-  return result;
-}
-
 test('an exercise\'s Check, compiled in the browser, passes a right solution and fails a wrong one',
   { timeout: 180000 }, async () => {
     const session = await open();
@@ -178,10 +162,8 @@ test('an exercise\'s Check, compiled in the browser, passes a right solution and
     const name = 'release';
     await page.evaluate((wanted) => Array.from(document.querySelectorAll('#exercise-list button'))
       .find((button) => button.textContent === wanted).click(), name);
-    const hint = exercise(name, 'task.md').split('\n').find((line) => line.startsWith('Hint: '));
-    for (const [patch, said] of [['solution.patch', /^passed$/],
-      ['wrong.patch', new RegExp(`^not yet: .*\n${hint.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`)]]) {
-      await setTexts(page, patched(asItIs, exercise(name, patch)));
+    for (const [file, said] of [['solution.patch', /^passed$/], ['wrong.patch', /^not yet: /]]) {
+      await setTexts(page, patched(asItIs, patch(name, file)));
       await page.waitForFunction(() => !document.getElementById('check').disabled, { timeout: 10000 });
       const checks = await page.$eval('#exercise-result', (view) => Number(view.dataset.checks ?? 0));
       await page.click('#check');

@@ -1,44 +1,44 @@
 // SPDX-License-Identifier: MIT
 // The page's exercises: Check plays an exercise's events to the program the page runs and says
-// "passed" or the first difference, in the desktop's words (tools/exercise check). With the
-// compile service, on a scratch copy of the checkout, it checks the edited files; in a browser
-// that cannot compile them, the page's own program.
+// "passed" or the first difference, in the desktop's words: for every exercise of the catalogue,
+// what the desktop's checker (glut-events-exercise-check, built beside the page) says of the
+// program as it is. With the compile service, on a scratch copy of the checkout, it checks the
+// edited files; in a browser that cannot compile them, the page's own program.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { buildDirectory, loadCore } from '../../browser/build.mjs';
 import { Session, launchBrowser, startServer } from '../../browser/chromium.mjs';
 import { editorTexts, scratchCopy, startEditServer } from '../../browser/editing.mjs';
+import { patch, patched } from './patches.mjs';
 
 const top = new URL('../..', import.meta.url).pathname;
 const exercise = (name, file) => readFileSync(join(top, 'exercises', name, file), 'utf8');
 
-// What Check says of the program as it is (the desktop's checker says the same).
-const cases = [
-  ['release', 'not yet: after `click 40 250`, expected `released 40 250`, but the program ' +
-    'wrote nothing more before `click 100 60`'],
-  ['clear-key', 'not yet: after `type c`, expected `display() called...`, but the program ' +
-    'wrote nothing more before `shot cleared.png`'],
-];
+// The desktop's build, beside the page's in the default build.
+const desktopBuild = process.env.GLUT_EVENTS_DESKTOP_BUILD ?? join(buildDirectory, '..');
 
-// The files' texts with a unified diff of them applied.
-function patched(texts, diff) {
-  const result = { ...texts };
-  for (const part of diff.split(/^--- /m).slice(1)) {
-    const name = /^\+\+\+ b\/src\/(\S+)/m.exec(part)[1];
-    for (const hunk of part.split(/^@@.*@@\n/m).slice(1)) {
-      const body = hunk.replace(/\n$/, '').split('\n');
-      const old = body.filter((line) => !line.startsWith('+')).map((line) => line.slice(1));
-      const now = body.filter((line) => !line.startsWith('-')).map((line) => line.slice(1));
-      assert.ok(result[name].includes(old.join('\n')), `the patch does not apply to ${name}`);
-      result[name] = result[name].replace(old.join('\n'), now.join('\n'));
-    }
+// What the desktop's checker says of the program as it is, on a private X server.
+function desktopVerdict(name) {
+  const checker = join(desktopBuild, 'glut-events-exercise-check');
+  const run = spawnSync(checker, [join(top, 'exercises'), name],
+    { encoding: 'utf8', timeout: 120000 });
+  if (run.error?.code === 'ENOENT') {
+    throw new Error(`no ${checker}: build the desktop beside the page (cmake --preset ` +
+      'default && cmake --build --preset default), or set GLUT_EVENTS_DESKTOP_BUILD');
   }
-  return result;
+  assert.equal(run.status, 1, `the desktop's checker on ${name}: ${run.stderr}${run.stdout}`);
+  assert.match(run.stdout, /^not yet: /);
+  return run.stdout.replace(/\n$/, '');
 }
 
-let chromium, plain, service;
+let chromium, plain, service, listed;
 before(async () => {
+  const core = await loadCore();
+  listed = JSON.parse(core.catalogue(exercise('.', 'catalogue.txt')));
+  assert.ok(Array.isArray(listed) && listed.length > 0, JSON.stringify(listed));
   [chromium, plain, service] = await Promise.all([launchBrowser(), startServer(),
     startEditServer(scratchCopy('web-exercise-tests'))]);
 });
@@ -66,31 +66,33 @@ async function check(page, name, { reloads = false } = {}) {
   return page.$eval('#exercise-result', (view) => view.textContent);
 }
 
-test('Check passes the reference solution, edited in and run, and names the first difference ' +
-  'in the program as it is', { timeout: 600000 }, async () => {
+test('Check passes each reference solution, edited in and run, and says of the program as it ' +
+  'is what the desktop says', { timeout: 600000 }, async () => {
   const session = await Session.open(chromium.browser, service.url);
   const { page } = session;
   await page.waitForFunction(() => document.querySelectorAll('#source .cm-editor').length > 0,
     { timeout: 10000 });
   const asItIs = await editorTexts(page);
-  for (const [name, difference] of cases) {
-    const solved = patched(asItIs, exercise(name, 'solution.patch'));
-    for (const [texts, said] of [[solved, 'passed'], [asItIs, difference]]) {
-      await page.evaluate((given) => {
-        for (const file of files) {
-          file.editor.setText(given[file.name]);
-        }
-      }, texts);
-      const hint = exercise(name, 'task.md').split('\n').find((line) => line.startsWith('Hint: '));
-      assert.equal(await check(page, name), said === 'passed' ? said : `${said}\n${hint}`);
+  const edit = (texts) => page.evaluate((given) => {
+    for (const file of files) {
+      file.editor.setText(given[file.name]);
     }
+  }, texts);
+  for (const { name } of listed) {
+    await edit(patched(asItIs, patch(name, 'solution.patch')));
+    assert.equal(await check(page, name), 'passed', name);
   }
+  // The edited files as they are: the edit build's trace and pictures, held as the page's own.
+  const { name } = listed.at(-1);
+  await edit(asItIs);
+  assert.equal(await check(page, name), desktopVerdict(name));
   assert.deepEqual(session.errors, []);
   await page.close();
 });
 
 test('where the browser cannot compile, the exercises and their tasks show, with how to check ' +
-  'edits, and Check checks the page\'s own program', { timeout: 120000 }, async () => {
+  'edits, and Check says of the page\'s own program what the desktop says', { timeout: 300000 },
+async () => {
   // Too little memory for the page's compiler (tests/page/compile.test.mjs checks its own Check).
   const session = await Session.open({
     newPage: async () => {
@@ -102,21 +104,21 @@ test('where the browser cannot compile, the exercises and their tasks show, with
   }, plain.url);
   const { page } = session;
   await page.waitForSelector('#exercise-list button');
-  const order = readFileSync(join(top, 'tools/exercise'), 'utf8').match(/^names="(.*)"$/m)[1];
-  assert.deepEqual(await page.$$eval('#exercise-list button', (all) => all.map((b) => b.textContent)),
-    order.split(' '));
-  for (const [name, difference] of cases) {
+  // The catalogue's order, each with its summary.
+  assert.deepEqual(await page.$$eval('#exercise-list button', (all) =>
+    all.map((b) => ({ name: b.textContent, summary: b.title }))), listed);
+  for (const { name } of listed) {
     const said = await check(page, name, { reloads: true });
     const task = exercise(name, 'task.md');
     const shown = await page.$eval('#exercise-task .task', (view) => Array.from(view.children,
       (part) => part.textContent));
-    // The task as text: its title, then each paragraph on one line, the hint last.
+    // The task as text: its title, then each paragraph on one line.
     assert.deepEqual(shown, task.trim().split(/\n\s*\n/).map((part, i) =>
       (i === 0 ? part.replace(/^# /, '') : part.replace(/\s*\n\s*/g, ' ')).replace(/`/g, '')));
     const help = await page.$eval('#exercise-help', (view) => view.textContent);
     assert.equal(help.split('\n').length, 1);
     assert.match(help, new RegExp(`on a desktop: tools/exercise check ${name}$`));
-    assert.equal(said.split('\n')[0], difference);
+    assert.equal(said, desktopVerdict(name), name);
   }
   assert.deepEqual(session.errors, []);
   await page.close();

@@ -10,22 +10,30 @@ import { Session, buildDirectory, launchBrowser, redraw, startServer } from '../
 import { fiveClicks } from './cases.mjs';
 import { scratchDirectory, settings } from '../../browser/build.mjs';
 
-let scratch, server, withoutCode, chromium;
-before(async () => {
-  // The page's files without index.wasm, as when a copy of the build left it behind.
-  scratch = scratchDirectory('failures-');
-  for (const name of ['index.html', 'index.js', 'ui.js', 'editor.js', 'exercises.js', 'favicon.svg',
-    'source', 'exercises']) {
-    cpSync(join(buildDirectory, name), join(scratch, 'site', name), { recursive: true });
+let scratch, server, withoutCode, withoutReader, chromium;
+// The page's files but those named, as when a copy of the build left them behind.
+function copyWithout(site, left) {
+  for (const name of ['index.html', 'index.js', 'index.wasm', 'ui.js', 'editor.js',
+    'exercises.js', 'trace.js', 'trace.wasm', 'favicon.svg', 'settings.json', 'source',
+    'exercises']) {
+    if (!left.includes(name)) {
+      cpSync(join(buildDirectory, name), join(scratch, site, name), { recursive: true });
+    }
   }
+  return startServer(join(scratch, site));
+}
+before(async () => {
+  scratch = scratchDirectory('failures-');
   server = await startServer();
-  withoutCode = await startServer(join(scratch, 'site'));
+  withoutCode = await copyWithout('without-code', ['index.wasm']);
+  withoutReader = await copyWithout('without-reader', ['trace.js', 'trace.wasm']);
   chromium = await launchBrowser();
 });
 after(async () => {
   await chromium?.close();
   server?.stop();
   withoutCode?.stop();
+  withoutReader?.stop();
   if (scratch) {
     rmSync(scratch, { recursive: true, force: true });
   }
@@ -51,6 +59,12 @@ const failures = [
     flags: [],
     address: () => withoutCode.url,
     says: /^The program could not start\b.*tools\/page/,
+  },
+  {
+    what: 'served without its trace reader (trace.js)',
+    flags: [],
+    address: () => withoutReader.url,
+    says: /^The page could not load its trace reader \(trace\.js and trace\.wasm\)/,
   },
   {
     what: 'in a browser without WebGL',

@@ -171,6 +171,8 @@ test('a click on the page\'s own controls gives the keys back to the window, a k
     `#sizes button[data-size="${startSize}"]`]) {
     await page.click(selector);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas', selector);
+    // The size button's repaint is done before the key, whose lines are then its own.
+    await session.frames();
     const from = (await session.lines()).length;
     await page.keyboard.press('ArrowUp');
     assert.equal((await session.linesUntil('up key pressed', from)).length, 1, selector);

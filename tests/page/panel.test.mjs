@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import { callLine, pagesForTests, redraw, trace, withCalls } from '../../browser/chromium.mjs';
+import { callReader, pagesForTests, redraw, trace, withCalls } from '../../browser/chromium.mjs';
 
 const open = pagesForTests();
 const src = new URL('../../src/', import.meta.url);
@@ -41,7 +41,8 @@ test('the trace names each event before its lines; Copy copies the output shown,
     ['resize to 400 × 200\n', 'reshape(400, 200)\n'],
   ]);
   const all = await session.lines(withCalls);
-  const output = all.filter((line) => !callLine.test(line));
+  const isCall = await callReader();
+  const output = all.filter((line) => !isCall(line));
   assert.deepEqual(output, await session.lines(trace));
   assert.ok(all.length > output.length + 4);
   const named = (lines) => [...events.map(([event]) => event.trim()), ...lines];

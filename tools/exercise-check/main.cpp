@@ -2,91 +2,32 @@
 // glut-events-exercise-check: plays an exercise's script to the glut-events built beside it,
 // through the replay tool there, and holds the trace and the pictures to what the exercise
 // expects. Prints "passed", or the first line or picture that differs, with what was expected
-// and the exercise's hint.
-//   glut-events-exercise-check EXERCISE_DIRECTORY
-// The directory holds script.txt (replay commands), expected.txt (the trace as the replay tool
+// and the exercise's hint for that kind of difference. The rules are the core's (trace/); what
+// is here runs the replay tool and reads its pictures.
+//   glut-events-exercise-check EXERCISES NAME          check one
+//   glut-events-exercise-check --list EXERCISES [RESULTS]
+//                                   the exercises in order, which pass, and which is next
+//   glut-events-exercise-check --show EXERCISES NAME   what to do
+// EXERCISES holds catalogue.txt (the exercises in order, with their summaries and hints) and a
+// folder for each: script.txt (replay commands), expected.txt (the trace as the replay tool
 // prints it, with "# picture NAME.png: X Y, X Y" lines naming the points each shot must show,
-// y up from the bottom) and task.md (its "Hint:" line is shown on a failure).
+// y up from the bottom) and task.md. RESULTS holds a file for each exercise checked, reading
+// "passed" or "not yet" (tools/exercise keeps them).
 #include "desktop/posix_fd.h"
 #include "desktop/posix_scratch.h"
 #include "desktop/program_process.h"
-#include "probes.h"
+#include "desktop/program_settings.h"
 #include "tools/replay/png.h"
+#include "trace/catalogue.h"
+#include "trace/exercise.h"
 
-#include <fstream>
+#include <algorithm>
+#include <iomanip>
 #include <iostream>
-#include <optional>
-#include <sstream>
+#include <map>
 #include <unistd.h>
 
-using Lines = std::vector<std::string>;
-
 namespace {
-
-const std::string REDRAW = "display() called...";
-
-Lines lines(const std::string& text)
-{
-    Lines all;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        all.push_back(line);
-    }
-    return all;
-}
-
-// The toolkit draws once for events that come together, twice for the same events apart, as
-// timing has it: a run of redraws counts as one.
-Lines oneRedrawARun(const Lines& trace)
-{
-    Lines kept;
-    for (const std::string& line : trace) {
-        if (line != REDRAW || kept.empty() || kept.back() != REDRAW) {
-            kept.push_back(line);
-        }
-    }
-    return kept;
-}
-
-struct Picture {
-    std::string file;
-    std::vector<desktop::Point> points;
-};
-
-// "# picture NAME.png: X Y, X Y" (or "none"), or nothing if the line is not one.
-std::optional<Picture> pictureLine(const std::string& line)
-{
-    const std::string prefix = "# picture ";
-    auto colon = line.find(": ");
-    if (!line.starts_with(prefix) || colon == std::string::npos) {
-        return std::nullopt;
-    }
-    Picture p{line.substr(prefix.size(), colon - prefix.size()), {}};
-    std::string rest = line.substr(colon + 2);
-    if (rest != "none") {
-        std::istringstream in(rest);
-        for (std::string part; std::getline(in, part, ',');) {
-            std::istringstream xy(part);
-            desktop::Point point;
-            if (!(xy >> point.x >> point.y)) {
-                throw std::runtime_error("expected.txt: cannot read the points of \"" + line +
-                                         "\"");
-            }
-            p.points.push_back(point);
-        }
-    }
-    return p;
-}
-
-std::string hint(const std::string& exercise)
-{
-    for (const std::string& line : lines(desktop::readFile(exercise + "/task.md"))) {
-        if (line.starts_with("Hint: ")) {
-            return line;
-        }
-    }
-    return "";
-}
 
 // The replay tool beside this program.
 std::string besideThis(const std::string& name)
@@ -97,81 +38,106 @@ std::string besideThis(const std::string& name)
     return path.substr(0, path.rfind('/') + 1) + name;
 }
 
+std::vector<trace::Exercise> catalogue(const std::string& exercises)
+{
+    const std::string path = exercises + "/catalogue.txt";
+    return trace::readCatalogue(desktop::readFile(path), path);
+}
+
+int list(const std::string& exercises, const std::string& results)
+{
+    std::vector<trace::Exercise> all = catalogue(exercises);
+    size_t nameWidth = 0, summaryWidth = 0;
+    for (const trace::Exercise& e : all) {
+        nameWidth = std::max(nameWidth, e.name.size());
+        summaryWidth = std::max(summaryWidth, e.summary.size());
+    }
+    bool nextShown = false;
+    for (const trace::Exercise& e : all) {
+        std::string outcome = "not checked";
+        if (!results.empty() && ::access((results + "/" + e.name).c_str(), R_OK) == 0) {
+            trace::Lines kept = trace::linesOf(desktop::readFile(results + "/" + e.name));
+            outcome = kept.empty() ? outcome : kept.front();
+        }
+        // The first that does not pass yet, in the catalogue's order, is the one to take next.
+        bool next = !nextShown && outcome != "passed";
+        nextShown = nextShown || next;
+        std::cout << (next ? "> " : "  ") << std::left << std::setw(static_cast<int>(nameWidth))
+                  << e.name << "  " << std::setw(static_cast<int>(summaryWidth)) << e.summary
+                  << "  " << outcome << (next ? " (next)" : "") << "\n";
+    }
+    return 0;
+}
+
+int show(const std::string& exercises, const std::string& name)
+{
+    const std::vector<trace::Exercise> all = catalogue(exercises);
+    const trace::Exercise& exercise = trace::exerciseNamed(all, name);
+    std::cout << desktop::readFile(exercises + "/" + exercise.name + "/task.md");
+    return 0;
+}
+
+int check(const std::string& exercises, const std::string& name)
+{
+    const std::vector<trace::Exercise> all = catalogue(exercises);
+    const trace::Exercise& exercise = trace::exerciseNamed(all, name);
+    const std::string folder = exercises + "/" + exercise.name;
+    const std::string expectedPath = folder + "/expected.txt";
+    trace::Expected expected = trace::readExpected(desktop::readFile(expectedPath), expectedPath);
+
+    // The shots go to the scratch directory, the replay tool's working directory.
+    desktop::ScratchDirectory scratch;
+    desktop::Program replay(
+        {.args = {scratch.file("script.txt", desktop::readFile(folder + "/script.txt"))},
+         .executable = besideThis("glut-events-replay"),
+         .directory = scratch.path()});
+    trace::Lines lines;
+    while (!replay.atEnd(desktop::timeout(std::chrono::seconds(60)))) {
+        lines.push_back(replay.nextLine());
+    }
+    desktop::ExitStatus status = replay.wait();
+
+    std::map<std::string, trace::Image> pictures;
+    auto picture = [&](const std::string& file) -> const trace::Image* {
+        auto found = pictures.find(file);
+        if (found == pictures.end()) {
+            found = pictures.emplace(file, replay::readPng(scratch.path() + "/" + file)).first;
+        }
+        return &found->second;
+    };
+    auto difference = trace::firstDifference(expected, lines, picture, desktop::PROGRAM_SCENE);
+    std::string note;
+    if (difference && difference->kind != trace::Miss::Picture &&
+        (!status.exited || status.code != 0)) {
+        note = "(the replay tool ended with " + status.describe() + ": " + replay.errors() + ")";
+    }
+    std::cout << trace::verdict(difference, exercise, note) << "\n";
+    return difference ? 1 : 0;
+}
+
+int usage(const char* self)
+{
+    std::cerr << "usage: " << self << " EXERCISES NAME\n       " << self
+              << " --list EXERCISES [RESULTS]\n       " << self << " --show EXERCISES NAME\n";
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " EXERCISE_DIRECTORY\n";
-        return 2;
-    }
-    const std::string exercise = argv[1];
+    const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        desktop::ScratchDirectory scratch;
-        // The shots go to the scratch directory; the trace names them as the script does.
-        std::string script;
-        for (const std::string& line : lines(desktop::readFile(exercise + "/script.txt"))) {
-            script +=
-                line.starts_with("shot ") ? "shot " + scratch.path() + "/" + line.substr(5) : line;
-            script += "\n";
+        if (args.size() >= 2 && args.size() <= 3 && args[0] == "--list") {
+            return list(args[1], args.size() == 3 ? args[2] : "");
         }
-        desktop::Program replay({.args = {scratch.file("script.txt", script)},
-                                 .executable = besideThis("glut-events-replay")});
-        Lines trace;
-        while (!replay.atEnd(desktop::timeout(std::chrono::seconds(60)))) {
-            std::string line = replay.nextLine();
-            auto at = line.find(scratch.path() + "/");
-            if (at != std::string::npos) {
-                line.erase(at, scratch.path().size() + 1);
-            }
-            trace.push_back(line);
+        if (args.size() == 3 && args[0] == "--show") {
+            return show(args[1], args[2]);
         }
-        desktop::ExitStatus status = replay.wait();
-
-        Lines expected;
-        std::vector<Picture> pictures;
-        for (const std::string& line : lines(desktop::readFile(exercise + "/expected.txt"))) {
-            if (auto p = pictureLine(line)) {
-                pictures.push_back(*p);
-            } else {
-                expected.push_back(line);
-            }
+        if (args.size() == 2 && !args[0].starts_with("-")) {
+            return check(args[0], args[1]);
         }
-        Lines want = oneRedrawARun(expected), got = oneRedrawARun(trace);
-        std::string event = "the start";
-        for (size_t i = 0; i < want.size() || i < got.size(); i++) {
-            if (i < want.size() && i < got.size() && want[i] == got[i]) {
-                if (want[i].starts_with("# ")) {
-                    event = "`" + want[i].substr(2) + "`";
-                }
-                continue;
-            }
-            std::string wrote = i >= got.size() ? "wrote nothing more"
-                                : got[i].starts_with("# ")
-                                    ? "wrote nothing more before `" + got[i].substr(2) + "`"
-                                    : "wrote `" + got[i] + "`";
-            std::cout << "not yet: after " << event << ", expected "
-                      << (i < want.size() ? "`" + want[i] + "`" : "nothing more")
-                      << ", but the program " << wrote << "\n";
-            if (!status.exited || status.code != 0) {
-                std::cout << "(the replay tool ended with " << status.describe() << ": "
-                          << replay.errors() << ")\n";
-            }
-            std::cout << hint(exercise) << "\n";
-            return 1;
-        }
-        for (const Picture& p : pictures) {
-            std::string problems =
-                probes::sceneProblems(replay::readPng(scratch.path() + "/" + p.file), p.points);
-            if (!problems.empty()) {
-                std::cout << "not yet: at `shot " << p.file << "`, "
-                          << problems.substr(0, problems.find('\n')) << "\n"
-                          << hint(exercise) << "\n";
-                return 1;
-            }
-        }
-        std::cout << "passed\n";
-        return 0;
+        return usage(argv[0]);
     } catch (const std::exception& e) {
         std::cerr << "glut-events-exercise-check: " << e.what() << "\n";
         return 2;

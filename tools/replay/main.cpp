@@ -5,21 +5,22 @@
 // program has answered it. It plays the glut-events installed beside it or, with --calls, the
 // glut-events-calls there, which also shows each call the toolkit makes into the program;
 // --program names another. A --program ending in .exe (the Windows build) runs under Wine.
+// --fold prints a trace it printed before with each run of redraws made one, for comparing two.
 //   glut-events-replay [--desktop bare|openbox|gnome|kde | --display NAME] [--calls]
 //                      [--program PATH] SCRIPT
-#include "desktop/calls.h"
+//   glut-events-replay --fold TRACE
 #include "desktop/desktop_session.h"
 #include "desktop/program_process.h"
 #include "desktop/wine_prefix.h"
 #include "desktop/x11_client.h"
 #include "desktop/x11_xvfb.h"
 #include "png.h"
-#include "script.h"
+#include "trace/calls.h"
+#include "trace/exercise.h"
+#include "trace/script.h"
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -27,7 +28,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using desktop::Program;
@@ -57,7 +58,7 @@ class Playback {
         // which may first load the fonts and theme it decorates with.
         std::vector<std::string> first =
             program_.linesUntil("display() called...", desktop::timeout(std::chrono::seconds(60)));
-        if (calls && (first.empty() || !desktop::isCallLine(first.front()))) {
+        if (calls && (first.empty() || !trace::isCallLine(first.front()))) {
             throw std::runtime_error("--calls: the program shows no calls (glut-events-calls "
                                      "does; name it with --program)");
         }
@@ -76,9 +77,9 @@ class Playback {
 
     bool ended() const { return ended_; }
 
-    void run(const replay::Command& c)
+    void run(const trace::Command& c)
     {
-        using replay::Command;
+        using trace::Command;
         switch (c.kind) {
         case Command::Click:
             move(c.x, c.y, c.text);
@@ -106,11 +107,16 @@ class Playback {
             marker();
             break;
         case Command::Key:
-            key(c.argument);
+            press(*c.keys.front());
+            if (c.keys.front()->name == "Escape") {
+                finish();
+            } else {
+                marker();
+            }
             break;
         case Command::Type:
-            for (char ch : c.argument) {
-                type(ch);
+            for (const trace::Key* k : c.keys) {
+                press(*k);
             }
             marker();
             break;
@@ -125,9 +131,9 @@ class Playback {
             break;
         }
         case Command::Shot: {
-            desktop::Image image = x_.capture(window_);
-            replay::writePng(image, c.argument);
-            std::cout << "# wrote " << c.argument << " (" << image.width() << " x "
+            trace::Image image = x_.capture(window_);
+            replay::writePng(image, c.file);
+            std::cout << "# wrote " << c.file << " (" << image.width() << " x "
                       << image.visibleHeight() << ")" << std::endl;
             break;
         }
@@ -184,7 +190,7 @@ class Playback {
                                          e.what());
             }
             called = !calls_ || std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-                return desktop::callName(l) == "mouse";
+                return trace::callName(l) == "mouse";
             });
             show(lines);
             show({"display() called..."});
@@ -192,28 +198,18 @@ class Playback {
         show(program_.settle());
     }
 
-    void key(const std::string& name)
+    // A key pressed and released, with Shift held where a US keyboard needs it, as at a
+    // keyboard.
+    void press(const trace::Key& key)
     {
-        x_.tap(name);
-        if (name == "Escape") {
-            finish();
-            return;
+        const unsigned long shift = trace::keyNamed("Shift_L")->keysym;
+        if (key.shift) {
+            x_.key(shift, true);
         }
-        marker();
-    }
-
-    void type(char ch)
-    {
-        auto sym = static_cast<unsigned char>(ch);
-        std::string name = ch == ' ' ? "space" : XKeysymToString(sym);
-        // Capitals and most punctuation need Shift, as they do at a keyboard.
-        bool shift = std::isupper(sym) || std::strchr("~!@#$%^&*()_+{}|:\"<>?", ch);
-        if (shift) {
-            x_.key("Shift_L", true);
-        }
-        x_.tap(name);
-        if (shift) {
-            x_.key("Shift_L", false);
+        x_.key(key.keysym, true);
+        x_.key(key.keysym, false);
+        if (key.shift) {
+            x_.key(shift, false);
         }
     }
 
@@ -283,21 +279,67 @@ int usage(const char* self)
 {
     std::cerr << "usage: " << self
               << " [--desktop bare|openbox|gnome|kde | --display NAME] [--calls] [--program PATH]"
-                 " SCRIPT\n";
+                 " SCRIPT\n       "
+              << self << " --fold TRACE\n";
     return 2;
+}
+
+// The text of a script or trace file, or a ScriptError that says in one sentence why it is
+// none: a directory, a device, or larger than any script.
+std::string readScript(const std::string& path)
+{
+    struct stat about {};
+    if (::stat(path.c_str(), &about) != 0) {
+        throw trace::ScriptError(path + ": cannot read it: " + std::strerror(errno));
+    }
+    if (S_ISDIR(about.st_mode)) {
+        throw trace::ScriptError(path + ": this is a directory, not a file of lines");
+    }
+    if (!S_ISREG(about.st_mode) && !S_ISFIFO(about.st_mode)) {
+        throw trace::ScriptError(path + ": this is a device or a socket, not a file of lines");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw trace::ScriptError(path + ": cannot read it");
+    }
+    // One byte more than a script may have tells a larger one, whatever stat says of a pipe.
+    std::string text(trace::MAX_SCRIPT_BYTES + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+        throw trace::ScriptError(path + ": cannot read it");
+    }
+    if (text.size() > trace::MAX_SCRIPT_BYTES) {
+        throw trace::ScriptError(path + ": it is larger than 1 MiB, more than any script of "
+                                        "events needs");
+    }
+    return text;
+}
+
+// --fold: the trace with each run of redraws made one.
+int fold(const std::string& path)
+{
+    try {
+        for (const std::string& line : trace::foldRedraws(trace::linesOf(readScript(path)))) {
+            std::cout << line << '\n';
+        }
+        return std::cout.flush() ? 0 : 1;
+    } catch (const trace::ScriptError& e) {
+        std::cerr << "glut-events-replay: " << e.what() << "\n";
+        return 2;
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string display, desktopName, programPath, scriptPath;
+    std::string display, desktopName, programPath, scriptPath, folded;
     bool calls = false;
-    const option options[] = {{"calls", no_argument, nullptr, 'c'},
-                              {"desktop", required_argument, nullptr, 'k'},
-                              {"display", required_argument, nullptr, 'd'},
-                              {"program", required_argument, nullptr, 'p'},
-                              {}};
+    const option options[] = {
+        {"calls", no_argument, nullptr, 'c'},         {"desktop", required_argument, nullptr, 'k'},
+        {"display", required_argument, nullptr, 'd'}, {"fold", required_argument, nullptr, 'f'},
+        {"program", required_argument, nullptr, 'p'}, {}};
     // "+": the first argument that is not an option ends them, as a script's name.
     for (int o; (o = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
         switch (o) {
@@ -313,9 +355,16 @@ int main(int argc, char** argv)
         case 'p':
             programPath = optarg;
             break;
+        case 'f':
+            folded = optarg;
+            break;
         default:
             return usage(argv[0]);
         }
+    }
+    if (!folded.empty()) {
+        bool alone = optind == argc && argc == 3;
+        return alone ? fold(folded) : usage(argv[0]);
     }
     if (optind != argc - 1) {
         return usage(argv[0]);
@@ -336,16 +385,10 @@ int main(int argc, char** argv)
         }
     }
 
-    std::vector<replay::Command> script;
+    std::vector<trace::Command> script;
     try {
-        std::ifstream in(scriptPath);
-        if (!in) {
-            throw replay::ScriptError(scriptPath + ": cannot read the script");
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        script = replay::parse(text.str(), scriptPath);
-    } catch (const replay::ScriptError& e) {
+        script = trace::parse(readScript(scriptPath), scriptPath);
+    } catch (const trace::ScriptError& e) {
         std::cerr << e.what() << "\n";
         return 2;
     }
@@ -387,7 +430,7 @@ int main(int argc, char** argv)
         std::cout << "# start" << std::endl;
         Playback playback(*program, x, desk && desk->managed(), calls,
                           server.has_value() && !wine.has_value());
-        for (const replay::Command& c : script) {
+        for (const trace::Command& c : script) {
             if (playback.ended()) {
                 std::cout << "# the program has ended; the rest of the script is not played"
                           << std::endl;

@@ -9,7 +9,7 @@
 
 namespace replay {
 
-void writePng(const desktop::Image& image, const std::string& path)
+void writePng(const trace::Image& image, const std::string& path)
 {
     const int width = image.width(), height = image.visibleHeight();
     // Top row first, as PNG stores it; the image is addressed as OpenGL draws, bottom row 0.
@@ -17,7 +17,7 @@ void writePng(const desktop::Image& image, const std::string& path)
     pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     for (int row = 0; row < height; row++) {
         for (int x = 0; x < width; x++) {
-            desktop::Rgb p = image.glPixel(x, image.windowHeight() - 1 - row);
+            trace::Rgb p = image.glPixel(x, image.windowHeight() - 1 - row);
             pixels.insert(pixels.end(), {p.r, p.g, p.b});
         }
     }
@@ -33,7 +33,7 @@ void writePng(const desktop::Image& image, const std::string& path)
     }
 }
 
-desktop::Image readPng(const std::string& path)
+trace::Image readPng(const std::string& path)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -41,11 +41,11 @@ desktop::Image readPng(const std::string& path)
         throw std::runtime_error("cannot read " + path + ": " + image.message);
     }
     image.format = PNG_FORMAT_RGB;
-    std::vector<desktop::Rgb> pixels(image.width * image.height);
+    std::vector<trace::Rgb> pixels(image.width * image.height);
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
         throw std::runtime_error("cannot decode " + path + ": " + image.message);
     }
-    return desktop::Image(static_cast<int>(image.width), static_cast<int>(image.height), pixels);
+    return trace::Image(static_cast<int>(image.width), static_cast<int>(image.height), pixels);
 }
 
 } // namespace replay

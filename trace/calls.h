@@ -3,12 +3,13 @@
 // program, apart from the lines the program writes itself.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace desktop {
+namespace trace {
 
-// True for a line such as "mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 40, 250)": one of the five
+// True for a line such as "mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 40, 250)": one of the
 // callbacks' names, its arguments in brackets, and nothing after them. The program's own lines
 // never end in a bracket ("display() called..." is the program's).
 bool isCallLine(const std::string& line);
@@ -17,4 +18,12 @@ std::string callName(const std::string& line);
 // The lines with the call lines taken out: what the program itself wrote.
 std::vector<std::string> withoutCalls(const std::vector<std::string>& lines);
 
-} // namespace desktop
+// A call line taken apart: its callback and its arguments as written ("GLUT_DOWN", "40",
+// "','").
+struct Call {
+    std::string name;
+    std::vector<std::string> args;
+};
+std::optional<Call> readCall(const std::string& line);
+
+} // namespace trace

@@ -4,46 +4,39 @@
 // one pixel either way.
 #include "probes.h"
 
-#include "config.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
-#include <stdexcept>
 
-namespace probes {
-
-using desktop::Image;
-using desktop::Point;
-using desktop::Rgb;
+namespace trace {
 
 namespace {
 
-bool near(Rgb p, const float (&colour)[3])
+// The colour slack and the darkness of black do not depend on the dot's size.
+const ProbeRules anyRules = rulesForDots(1);
+
+bool near(Rgb p, const std::array<float, 3>& colour)
 {
     auto channel = [](std::uint8_t value, float wanted) {
-        return std::abs(value - static_cast<int>(std::lround(wanted * 255))) <
-               PROBE_RULES.colourSlack;
+        return std::abs(value - static_cast<int>(std::lround(wanted * 255))) < anyRules.colourSlack;
     };
     return channel(p.r, colour[0]) && channel(p.g, colour[1]) && channel(p.b, colour[2]);
 }
 
 } // namespace
 
-bool isRed(Rgb p)
+bool isRed(Rgb p, const SceneSettings& settings)
 {
-    return near(p, DOT_COLOUR);
+    return near(p, settings.dotColour);
 }
-bool isGreen(Rgb p)
+bool isGreen(Rgb p, const SceneSettings& settings)
 {
-    return near(p, LINE_COLOUR);
+    return near(p, settings.lineColour);
 }
 bool isBlack(Rgb p)
 {
-    const ProbeRules& r = PROBE_RULES;
-    return p.r < r.dark && p.g < r.dark && p.b < r.dark;
+    return p.r < anyRules.dark && p.g < anyRules.dark && p.b < anyRules.dark;
 }
 
 namespace {
@@ -64,9 +57,8 @@ double distanceToSegment(double px, double py, Point a, Point b)
 } // namespace
 
 std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int windowHeight,
-                               int visibleHeight)
+                               int visibleHeight, const ProbeRules& r)
 {
-    const ProbeRules& r = PROBE_RULES;
     auto contains = [&](int x, int y) {
         int row = windowHeight - 1 - y;
         return x >= 0 && x < width && row >= 0 && row < visibleHeight;
@@ -165,13 +157,14 @@ std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int 
     return probes;
 }
 
-std::string sceneProblems(const Image& image, const std::vector<Point>& points)
+std::string sceneProblems(const Image& image, const std::vector<Point>& points,
+                          const SceneSettings& settings)
 {
+    const ProbeRules r = rulesForDots(settings.dotSize);
     auto greenWithinSlack = [&](Point at) {
-        const int slack = PROBE_RULES.lineSlack;
-        for (int j = at.y - slack; j <= at.y + slack; j++) {
-            for (int i = at.x - slack; i <= at.x + slack; i++) {
-                if (image.contains(i, j) && isGreen(image.glPixel(i, j))) {
+        for (int j = at.y - r.lineSlack; j <= at.y + r.lineSlack; j++) {
+            for (int i = at.x - r.lineSlack; i <= at.x + r.lineSlack; i++) {
+                if (image.contains(i, j) && isGreen(image.glPixel(i, j), settings)) {
                     return true;
                 }
             }
@@ -181,15 +174,15 @@ std::string sceneProblems(const Image& image, const std::vector<Point>& points)
     // The red pixels from `at` over a dot's reach, along x or y.
     auto redOverReach = [&](Point at, int dx, int dy) {
         int red = 0;
-        for (int k = 0; k <= PROBE_RULES.reachHigh - PROBE_RULES.reachLow; k++) {
-            red += isRed(image.glPixel(at.x + k * dx, at.y + k * dy)) ? 1 : 0;
+        for (int k = 0; k <= r.reachHigh - r.reachLow; k++) {
+            red += isRed(image.glPixel(at.x + k * dx, at.y + k * dy), settings) ? 1 : 0;
         }
         return red;
     };
-    const int dotSize = PROBE_RULES.size;
+    const int dotSize = r.size;
     std::ostringstream problems;
     for (const Probe& probe :
-         sceneProbes(points, image.width(), image.windowHeight(), image.visibleHeight())) {
+         sceneProbes(points, image.width(), image.windowHeight(), image.visibleHeight(), r)) {
         Rgb c = probe.kind == Probe::Green || probe.kind == Probe::NoGreen
                     ? Rgb{}
                     : image.glPixel(probe.at.x, probe.at.y);
@@ -208,13 +201,13 @@ std::string sceneProblems(const Image& image, const std::vector<Point>& points)
             }
             break;
         case Probe::Red:
-            if (!isRed(c)) {
+            if (!isRed(c, settings)) {
                 problems << "no red at " << where(probe.at) << " in the dot at "
                          << where(probe.from) << "\n";
             }
             break;
         case Probe::NotRed:
-            if (isRed(c)) {
+            if (isRed(c, settings)) {
                 problems << "red at " << where(probe.at) << ", beyond the dot at "
                          << where(probe.from) << "\n";
             }
@@ -243,17 +236,4 @@ std::string sceneProblems(const Image& image, const std::vector<Point>& points)
     return problems.str();
 }
 
-void waitForScene(desktop::XClient& x, desktop::Window w, const std::vector<Point>& points)
-{
-    auto deadline = desktop::Clock::now() + desktop::timeout();
-    std::string problems;
-    do {
-        problems = sceneProblems(x.capture(w), points);
-        if (problems.empty()) {
-            return;
-        }
-    } while (desktop::Clock::now() < deadline);
-    throw std::runtime_error("the window never showed the expected scene:\n" + problems);
-}
-
-} // namespace probes
+} // namespace trace

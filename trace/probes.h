@@ -1,25 +1,26 @@
 // SPDX-License-Identifier: MIT
-// The probes that check a drawn scene on any conforming OpenGL, with the program's settings:
-// centres of dots, beyond the dots, middles of segments away from dots, and background far
-// from everything.
+// The probes that check a drawn scene on any conforming OpenGL, for the settings of the build
+// that drew it: centres of dots, beyond the dots, middles of segments away from dots, and
+// background far from everything.
 #pragma once
 
-#include "config.h"
-#include "desktop/picture.h"
-#include "desktop/x11_client.h"
+#include "picture.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
-namespace probes {
+namespace trace {
 
-using desktop::Image;
-using desktop::Point;
-using desktop::Rgb;
+// What the scene's look depends on: the settings of the program that drew it (src/config.h),
+// given at run time, so that the page probes with those of the build it checks.
+struct SceneSettings {
+    float dotSize;
+    std::array<float, 3> dotColour; // red, green and blue, each from 0 to 1
+    std::array<float, 3> lineColour;
+};
 
 // Where a drawn scene is probed and what the probes must see: the one table of these rules.
-// The browser tests' probe (browser/scene.mjs) keeps a copy in its own language, which a
-// test checks against this one (tests/scene_probes.cpp).
 struct ProbeRules {
     // A point of `size` pixels on the pixel corner (x, y) covers a square of that side placed
     // within one pixel: always x + [coveredLow, coveredHigh] (and likewise in y), at most
@@ -35,13 +36,13 @@ struct ProbeRules {
     // Background: pixel centres at least this far from every segment and, on one axis or the
     // other, from every dot must be black.
     double backgroundFromSegment, backgroundFromDot;
-    // Colours: red and green are the dots' and the line's (src/config.h), each channel within
+    // Colours: red and green are the dots' and the line's (the settings), each channel within
     // colourSlack of them, so that a driver that dithers passes; black, OpenGL's initial clear
     // colour, which the program keeps, is every channel below dark.
     int colourSlack, dark;
 };
 
-// The rules for dots of DOT_SIZE: OpenGL draws a point at its size rounded to a whole pixel,
+// The rules for dots of this size: OpenGL draws a point at its size rounded to a whole pixel,
 // at least one; the square's first pixel is x - size / 2, or the one before it.
 constexpr ProbeRules rulesForDots(float dotSize)
 {
@@ -63,16 +64,15 @@ constexpr ProbeRules rulesForDots(float dotSize)
             .dark = 40};
 }
 
-inline constexpr ProbeRules PROBE_RULES = rulesForDots(DOT_SIZE);
-
-bool isRed(Rgb p);
-bool isGreen(Rgb p);
+// "Red" and "green" are the dots' and the line's colours of these settings.
+bool isRed(Rgb p, const SceneSettings& settings);
+bool isGreen(Rgb p, const SceneSettings& settings);
 bool isBlack(Rgb p);
 
 // One place to look at and what it must show. Red, NotRed and Black look at one pixel;
 // Green and NoGreen search the pixels within lineSlack of it. Across and Tall count the red
 // pixels of the row or column through a dot, from `at` over the dot's reach: wherever the
-// square lies, exactly PROBE_RULES.size of them are red.
+// square lies, exactly the rules' size of them are red.
 struct Probe {
     enum Kind { Red, NotRed, Green, NoGreen, Black, Across, Tall } kind;
     Point at;
@@ -84,17 +84,14 @@ struct Probe {
 // pixels, the ring beyond it, the middle of each segment and of the missing closing one, and
 // the background. Only places that no other dot or segment reaches are probed.
 std::vector<Probe> sceneProbes(const std::vector<Point>& points, int width, int windowHeight,
-                               int visibleHeight);
+                               int visibleHeight, const ProbeRules& rules);
 
 // What is wrong with the picture for a scene of these dots joined in order by a line strip,
-// or "" if it shows exactly that: a red dot PROBE_RULES.size pixels across and tall at each point,
-// green along each segment, no segment from the last point back to the first, black everywhere
-// else. One line for each failed probe, except that the first failed background probe ends it.
-std::string sceneProblems(const Image& image, const std::vector<Point>& points);
+// or "" if it shows exactly that: a red dot of the settings' size across and tall at each
+// point, green along each segment, no segment from the last point back to the first, black
+// everywhere else. One line for each failed probe, except that the first failed background
+// probe ends it.
+std::string sceneProblems(const Image& image, const std::vector<Point>& points,
+                          const SceneSettings& settings);
 
-// Captures the window until the picture has no problems (see sceneProblems); throws with the
-// last problems found if it never gets there. The program draws after it writes its
-// "display() called..." line, so a picture is awaited, never assumed.
-void waitForScene(desktop::XClient& x, desktop::Window w, const std::vector<Point>& points);
-
-} // namespace probes
+} // namespace trace

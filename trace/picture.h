@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// A captured picture, addressed as OpenGL draws: origin at the bottom-left corner, y up.
+// A picture of the program's window, addressed as OpenGL draws: origin at the bottom-left
+// corner, y up.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace desktop {
+namespace trace {
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -22,7 +23,8 @@ struct Point {
 class Image {
   public:
     Image() = default;
-    // Pixels top row first, as X delivers them; windowHeight is the whole window's height.
+    // Pixels top row first, as X and PNG files deliver them; windowHeight is the whole
+    // window's height.
     Image(int width, int height, std::vector<Rgb> topDownPixels, int windowHeight = -1);
     int width() const { return width_; }
     int visibleHeight() const { return height_; }
@@ -39,4 +41,4 @@ class Image {
     std::vector<Rgb> pixels_;
 };
 
-} // namespace desktop
+} // namespace trace

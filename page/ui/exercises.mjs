@@ -1,73 +1,31 @@
 // SPDX-License-Identifier: MIT
-// The page's exercises: the list of exercises/, each task shown as text, and Check, which
-// plays the exercise's script to the program the page runs, through the page's own input
-// handlers, and holds the trace and the pictures to what it expects, in the desktop's words
-// (tools/exercise check). Bundled by the page's build with the tests' picture probes.
-import { names } from 'exercise-list';
-import { sceneProblems } from '../browser/scene.mjs';
+// The page's exercises: those of the catalogue (exercises/catalogue.txt), each task shown as
+// text, and Check, which plays the exercise's script to the program the page runs, through the
+// page's own input handlers, and has the core hold the trace and the pictures to what the
+// exercise expects, in the desktop's words (tools/exercise check). Bundled into exercises.js.
+import { browserButton } from './buttons.mjs';
+import { loadCore } from './core.mjs';
+import { editing } from './compiler.mjs';
+import { text } from './requests.mjs';
+import { transcript } from './transcript.mjs';
 
-const REDRAW = 'display() called...';
 // A check that reloads the page to start its program again resumes from here.
 const RESUME = 'glut-events-check';
-// Set by ui.js, which runs first: whether the page runs the edited files (with the compile
-// service or its own compiler).
-const editing = document.body.dataset.editing === 'true';
 const place = document.getElementById('exercises');
 
-async function text(path) {
-  const response = await fetch(path);
-  if (!response.ok) {
-    throw new Error(`${path}: ${response.status} ${response.statusText}`);
+// The core's answer, JSON or plain text, or an error with what it found wrong.
+function answer(json) {
+  const read = JSON.parse(json);
+  if (read && !Array.isArray(read) && read.error) {
+    throw new Error(read.error);
   }
-  return response.text();
+  return read;
 }
-
-const lines = (all) => all.replace(/\n$/, '').split('\n');
-
-// The toolkit draws once for events that come together, twice for the same events apart, as
-// timing has it: a run of redraws counts as one.
-function oneRedrawARun(trace) {
-  return trace.filter((line, i) => line !== REDRAW || trace[i - 1] !== REDRAW);
-}
-
-// "# picture NAME.png: X Y, X Y" (or "none"), or null if the line is not one.
-function pictureLine(line) {
-  const found = /^# picture (.+?): (.*)$/.exec(line);
-  if (!found) {
-    return null;
+function said(text) {
+  if (text.startsWith('error: ')) {
+    throw new Error(text.slice('error: '.length));
   }
-  const points = found[2] === 'none' ? [] : found[2].split(',').map((part) => {
-    const [x, y] = part.trim().split(/\s+/).map(Number);
-    return { x, y };
-  });
-  return { file: found[1], points };
-}
-
-// The first difference between the trace and what the exercise expects, or null.
-function difference(expected, trace, pictures) {
-  const want = oneRedrawARun(expected.filter((line) => !pictureLine(line)));
-  const got = oneRedrawARun(trace);
-  let event = 'the start';
-  for (let i = 0; i < want.length || i < got.length; i++) {
-    if (i < want.length && i < got.length && want[i] === got[i]) {
-      if (want[i].startsWith('# ')) {
-        event = '`' + want[i].slice(2) + '`';
-      }
-      continue;
-    }
-    const wrote = i >= got.length ? 'wrote nothing more'
-      : got[i].startsWith('# ') ? 'wrote nothing more before `' + got[i].slice(2) + '`'
-        : 'wrote `' + got[i] + '`';
-    return `not yet: after ${event}, expected ${i < want.length ? '`' + want[i] + '`'
-      : 'nothing more'}, but the program ${wrote}`;
-  }
-  for (const { file, points } of expected.map(pictureLine).filter(Boolean)) {
-    const problems = sceneProblems(pictures.get(file), points);
-    if (problems.length) {
-      return `not yet: at \`shot ${file}\`, ${problems[0]}`;
-    }
-  }
-  return null;
+  return text;
 }
 
 // The trace as the page gets it: the lines of the program started last (those after the
@@ -83,9 +41,9 @@ const canvas = () => document.getElementById('canvas');
 const ended = () => document.body.dataset.exitStatus !== undefined ||
   document.body.dataset.failed === 'true';
 
-// The picture the program drew last, addressed as its drawing is: pixel(0, 0) is the
-// bottom-left one. The browser clears a WebGL canvas once it has shown it, so it is copied in
-// the frame in which the program drew it, after the toolkit's redraw.
+// The picture the program drew last, as the core takes it: its rows from the top, four bytes
+// a pixel. The browser clears a WebGL canvas once it has shown it, so it is copied in the
+// frame in which the program drew it, after the toolkit's redraw.
 let drawn = null;
 let redraws = 0;
 function keepPicture() {
@@ -103,13 +61,7 @@ function picture() {
   const context = copy.getContext('2d');
   context.drawImage(window, 0, 0);
   const { data, width, height } = context.getImageData(0, 0, copy.width, copy.height);
-  return {
-    width, height,
-    pixel: (x, y) => {
-      const i = ((height - 1 - y) * width + x) * 4;
-      return { r: data[i], g: data[i + 1], b: data[i + 2] };
-    },
-  };
+  return { width, height, rgba: new Uint8Array(data.buffer) };
 }
 
 // Two animation frames: any redraw that the input asked for has been done by then (the
@@ -142,7 +94,6 @@ function until(ready, seconds, what) {
 }
 
 // Input as the browser gives it to the page, at window position (x, y), y down from the top.
-const buttons = { left: 0, middle: 1, right: 2 };
 let pointer = { x: 0, y: 0 };
 let held = 0;
 function mouse(type, button = 0) {
@@ -158,109 +109,93 @@ function moveTo(x, y) {
   pointer = { x, y };
   mouse('mousemove');
 }
-// X's key names, as the browser's key codes.
-const keyCodes = {
-  Escape: 27, Return: 13, BackSpace: 8, Delete: 46, Tab: 9, space: 32, Insert: 45,
-  Home: 36, End: 35, Prior: 33, Page_Up: 33, Next: 34, Page_Down: 34,
-  Left: 37, Up: 38, Right: 39, Down: 40, Shift_L: 16, Shift_R: 16, Control_L: 17,
-  Control_R: 17, Alt_L: 18, Alt_R: 18,
-};
-for (let n = 1; n <= 12; n++) {
-  keyCodes[`F${n}`] = 111 + n;
+// X's button `number` pressed or released; the wheel has only its notch.
+function button(number, down) {
+  const input = browserButton(number);
+  if (input.wheel) {
+    if (down) {
+      mouse('mousemove');
+      canvas().dispatchEvent(new WheelEvent('wheel', {
+        bubbles: true, cancelable: true, view: globalThis, ...input.wheel,
+      }));
+    }
+    return;
+  }
+  if (down) {
+    held |= 1 << input.button;
+  } else {
+    held &= ~(1 << input.button);
+  }
+  mouse(down ? 'mousedown' : 'mouseup', input.button);
 }
-function key(code, { shiftKey = false } = {}) {
+// A key of the core's, pressed and released: its DOM code and key code, with Shift where it
+// needs it. Tab is held back from the program by its key's name, as a keyboard's is (page.js).
+function key({ code, keyCode, shift, text }) {
   for (const type of ['keydown', 'keyup']) {
     const event = new KeyboardEvent(type, {
-      bubbles: true, cancelable: true, shiftKey, key: code === 9 ? 'Tab' : '',
+      bubbles: true, cancelable: true, shiftKey: shift, code, key: text || code,
     });
     // The toolkit reads the older key code, which a page cannot give a key event it makes.
-    Object.defineProperty(event, 'keyCode', { value: code });
+    Object.defineProperty(event, 'keyCode', { value: keyCode });
     canvas().dispatchEvent(event);
   }
 }
-function character(ch) {
-  if (/[a-z]/.test(ch)) {
-    key(ch.toUpperCase().charCodeAt(0));
-  } else if (/[A-Z0-9 ]/.test(ch)) {
-    key(ch.charCodeAt(0), { shiftKey: /[A-Z]/.test(ch) });
-  } else {
-    throw new Error(`"${ch}" cannot be typed here`);
-  }
-}
-function button(name, down) {
-  const number = buttons[name];
-  if (number === undefined) {
-    throw new Error(`no button "${name}" here`);
-  }
-  if (down) {
-    held |= 1 << number;
-  } else {
-    held &= ~(1 << number);
-  }
-  mouse(down ? 'mousedown' : 'mouseup', number);
-}
 
-// One line of the script played, and the program's answer waited for. `shots` gets each
+// One command of the script played, and the program's answer waited for. `shots` gets each
 // picture the script takes.
-async function play(line, shots, trace) {
-  const [command, ...rest] = line.split(/\s+/);
-  const [x, y] = rest.slice(-2).map(Number);
-  switch (command) {
-    case 'click': case 'rclick': case 'mclick': {
-      const name = { click: 'left', rclick: 'right', mclick: 'middle' }[command];
+async function play(command, shots, trace) {
+  const { x, y } = command;
+  switch (command.kind) {
+    case 'click':
       moveTo(x, y);
-      button(name, true);
+      button(command.button, true);
       await answered();
-      button(name, false);
+      button(command.button, false);
       break;
-    }
     case 'press': case 'release':
       moveTo(x, y);
-      button(rest[0], command === 'press');
+      button(command.button, command.kind === 'press');
       break;
     case 'move':
       moveTo(x, y);
       break;
     case 'wheel':
-      mouse('mousemove');
-      canvas().dispatchEvent(new WheelEvent('wheel', {
-        bubbles: true, cancelable: true, view: globalThis, deltaY: rest[0] === 'up' ? -100 : 100,
-      }));
+      button(command.button, true);
       break;
-    case 'key':
-      if (!(rest[0] in keyCodes)) {
-        throw new Error(`no key "${rest[0]}" here`);
-      }
-      key(keyCodes[rest[0]]);
-      break;
-    case 'type':
-      for (const ch of line.slice(line.indexOf(' ') + 1)) {
-        character(ch);
-      }
+    case 'key': case 'type':
+      command.keys.forEach(key);
       break;
     case 'resize':
-      Module.resizeWindow(...rest.map(Number));
+      Module.resizeWindow(x, y);
       break;
     case 'shot':
       drawn ??= picture();
-      shots.set(rest[0], drawn);
-      trace.push(`# wrote ${rest[0]} (${drawn.width} x ${drawn.height})`);
+      shots.set(command.file, drawn);
+      trace.push(transcript.wrote(command.file, drawn.width, drawn.height));
       return;
     default:
-      throw new Error(`"${line}" is not a script line`);
+      throw new Error(`the page cannot play "${command.text}"`);
   }
   await answered();
 }
 
+// The settings of the program that runs: those the edited files were built with, or the
+// page's own, written beside it.
+async function settings() {
+  return Module.settings ? JSON.stringify(Module.settings) : text('settings.json');
+}
+
 // Plays the script to the program started last, from its start, and says how it went.
-async function playAll(exercise) {
-  const [script, expected, task] = await Promise.all(['script.txt', 'expected.txt', 'task.md']
-    .map((file) => text(`exercises/${exercise}/${file}`)));
+async function playAll(core, catalogue, exercise) {
+  const directory = `exercises/${exercise}`;
+  const [script, expected] = await Promise.all(['script.txt', 'expected.txt']
+    .map((file) => text(`${directory}/${file}`)));
+  const { commands } = answer(core.parseScript(script, `${directory}/script.txt`));
   pointer = { x: 0, y: 0 };
   held = 0;
   redraws = 0;
   drawn = null;
-  const trace = ['# start'];
+  const trace = [transcript.start];
   let seen = 0;
   const take = () => {
     const now = traced('out');
@@ -271,26 +206,26 @@ async function playAll(exercise) {
   await answered();
   take();
   const shots = new Map();
-  for (const line of lines(script).map((each) => each.trim())) {
-    if (line === '' || line.startsWith('#')) {
-      continue;
-    }
+  for (const command of commands) {
     if (ended()) {
-      trace.push('# the program has ended; the rest of the script is not played');
+      trace.push(transcript.notPlayed);
       break;
     }
-    trace.push(`# ${line}`);
-    await play(line, shots, trace);
+    trace.push(transcript.command(command.text));
+    await play(command, shots, trace);
     take();
   }
   if (document.body.dataset.exitStatus !== undefined) {
-    trace.push(`# the program ended with exit status ${document.body.dataset.exitStatus}`);
+    trace.push(transcript.exited(document.body.dataset.exitStatus));
   } else if (ended()) {
-    trace.push(`# the program ended with an error: ${document.getElementById('status').textContent}`);
+    trace.push(transcript.failed(document.getElementById('status').textContent));
   }
-  const found = difference(lines(expected), trace, shots);
-  const hint = lines(task).find((each) => each.startsWith('Hint: ')) ?? '';
-  return found ? [found, hint] : ['passed'];
+  core.clearPictures();
+  for (const [file, { width, height, rgba }] of shots) {
+    said(core.addPicture(file, width, height, rgba));
+  }
+  return said(core.checkExercise(catalogue, exercise, expected, trace.join('\n') + '\n',
+    await settings()));
 }
 
 // Starts the program again from its start: built from the edited files (as Run does) where
@@ -318,9 +253,6 @@ function task(markdown) {
   view.append(heading);
   for (const paragraph of body) {
     const p = document.createElement('p');
-    if (paragraph.startsWith('Hint:')) {
-      p.className = 'hint';
-    }
     // `code` in the task is shown as code; everything else as the text it is.
     paragraph.replace(/\s*\n\s*/g, ' ').trim().split(/`([^`]*)`/).forEach((part, i) => {
       if (i % 2) {
@@ -339,6 +271,9 @@ function task(markdown) {
 // The list and Check come at once, the task and what Check found under them: nothing moves
 // on the page once it has loaded.
 async function show() {
+  const [core, catalogue] = await Promise.all([loadCore(), text('exercises/catalogue.txt')]);
+  const listed = answer(core.catalogue(catalogue));
+  const names = listed.map(({ name }) => name);
   place.innerHTML = '<h2 id="exercises-title">Exercises</h2>' +
     '<p id="exercise-list" class="controls" role="group" aria-label="Exercises"></p>' +
     '<p class="controls"><button id="check" disabled>Check</button></p>' +
@@ -366,9 +301,10 @@ async function show() {
       : 'Check plays the exercise\'s events to the program this page runs; to check your ' +
         `edits, build them on a desktop: tools/exercise check ${name}`;
   };
-  for (const name of names) {
+  for (const { name, summary } of listed) {
     const choice = document.createElement('button');
     choice.textContent = name;
+    choice.title = summary;
     choice.addEventListener('click', () => pick(name));
     list.append(choice);
   }
@@ -379,9 +315,8 @@ async function show() {
     result.textContent = 'Checking…';
     try {
       const built = resumed || await startAgain(name);
-      result.textContent = (built ? await playAll(name)
-        : ['not yet: the program does not build (the compiler\'s messages are in the editor)'])
-        .join('\n');
+      result.textContent = built ? await playAll(core, catalogue, name)
+        : 'not yet: the program does not build (the compiler\'s messages are in the editor)';
     } catch (error) {
       result.textContent = `The check could not be made: ${error.message}.`;
     } finally {
@@ -409,7 +344,6 @@ style.textContent = `
   #exercise-list button[aria-pressed="true"] { font-weight: 600; }
   #exercises .task h3 { font-size: 15px; margin: 0.4em 0 0.2em; }
   #exercises .task p { margin: 0.3em 0; max-width: 56em; }
-  #exercises .hint { color: var(--quiet); }
   #exercise-result { white-space: pre-wrap; font: 13px/1.35 ui-monospace, monospace; margin: 0.3em 0; }
 `;
 document.head.append(style);
