@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The page on a plain static server (python3's), compiling the edited files in the browser:
+// The page's site (the web build installed, as it is published) on a plain static server
+// (python3's), compiling the edited files in the browser:
 // a config.h edit and a .cpp edit run, with the calls view of the learner's own registration;
 // a compiler error at its line with the old program going on; an exercise's Check; edits kept
 // across a reload until Reset; Download; and a browser without what the compiler needs, told
@@ -10,7 +11,7 @@ import { mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { Session, launchBrowser, redraw, startPlainServer, withCalls } from '../../browser/chromium.mjs';
-import { scratchDirectory, settings } from '../../browser/build.mjs';
+import { buildDirectory, scratchDirectory, settings } from '../../browser/build.mjs';
 import { editLine, editorLine, editorTexts, runEdited } from '../../browser/editing.mjs';
 import { fiveClicks } from './cases.mjs';
 import { patch, patched } from './patches.mjs';
@@ -18,13 +19,18 @@ import { patch, patched } from './patches.mjs';
 const top = new URL('../..', import.meta.url).pathname;
 const source = (name) => readFileSync(join(top, 'src', name), 'utf8');
 
-let server, chromium;
+let site, server, chromium;
 before(async () => {
-  [server, chromium] = await Promise.all([startPlainServer(), launchBrowser()]);
+  site = scratchDirectory('site-');
+  execFileSync('cmake', ['--install', buildDirectory, '--prefix', site], { stdio: 'ignore' });
+  [server, chromium] = await Promise.all([startPlainServer(site), launchBrowser()]);
 });
 after(async () => {
   await chromium?.close();
   server?.stop();
+  if (site) {
+    rmSync(site, { recursive: true, force: true });
+  }
 });
 
 // A fresh page in a context of its own, its files in their editors.
