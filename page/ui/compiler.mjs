@@ -44,10 +44,11 @@ function started() {
       done?.resolve(data.unavailable ? { unavailable: data.unavailable } : data.result);
     }
   };
-  // A Worker that cannot start (a browser without module Workers) fails as a whole.
+  // A Worker that cannot start fails as a whole, saying nothing of why.
   worker.onerror = (event) => {
     event.preventDefault();
-    lack = 'this browser cannot start the page\'s compiler (it needs module Workers)';
+    lack = 'the page\'s compiler could not start: this browser has no module Workers, or ' +
+      'the server gives compiler/worker.js a type other than text/javascript';
     worker.terminate();
     worker = null;
     const done = waiting;
