@@ -4,8 +4,9 @@
 // this browser lacks for it is said in words, and the page is then a lesson to read.
 import { service } from './requests.mjs';
 
-// The memory that the compiler takes while it compiles, in GB, with room for the page.
-const neededMemory = 1;
+// The compiler takes about 1 GB while it compiles: a device that says it has less than twice
+// that has not that much to give one page.
+const neededMemory = 2;
 
 // Why this browser cannot compile the files here, or null.
 function lacking() {
@@ -15,8 +16,8 @@ function lacking() {
   // Chromium's rounded figure; other browsers tell none.
   const memory = navigator.deviceMemory;
   if (typeof memory === 'number' && memory < neededMemory) {
-    return `this device gives the browser ${memory} GB of memory, and the page's compiler ` +
-      `needs about ${neededMemory} GB`;
+    return `this device has ${memory} GB of memory, and the page's compiler takes about 1 GB ` +
+      'of it while it compiles';
   }
   return null;
 }

@@ -31,8 +31,9 @@ async function compiled(edited) {
     const answer = await call('edit/run', { files: edited });
     return { ...answer, build: { number: answer.build, settings: answer.settings } };
   }
-  const answer = await compile(edited, (percent) =>
-    tell(`Loading the compiler, on the first Run only: ${percent}%…`, 'building'));
+  const answer = await compile(edited, (percent) => tell(percent < 100
+    ? `Loading the compiler, on the first Run only: ${percent}%…`
+    : 'Compiling the edited files…', 'building'));
   return { ...answer, build: { wasm: answer.wasm } };
 }
 

@@ -2,7 +2,9 @@
 // The learner's edits kept in the browser, file by file, until Reset: where no compile
 // service saves them into src/, they survive a reload. A browser that keeps nothing (storage
 // turned off) edits all the same; the edits then last as long as the page.
-const key = (name) => `glut-events:${location.pathname}:src/${name}`;
+// Each copy of the page on a host keeps its own, however its address names it.
+const page = location.pathname.replace(/index\.html$/, '');
+const key = (name) => `glut-events:${page}:src/${name}`;
 
 export function keptText(name) {
   try {

@@ -245,7 +245,7 @@ test('a browser without the memory the compiler needs is told so, and the files 
     const { page } = session;
     assert.equal(await page.$eval('#edit', (controls) => controls.hidden), true);
     assert.match(await page.$eval('#edit-help', (help) => help.textContent),
-      /^This browser cannot compile the files here: this device gives the browser 0\.5 GB of memory, and the page's compiler needs about 1 GB\. They are shown to read/);
+      /^This browser cannot compile the files here: this device has 0\.5 GB of memory, and the page's compiler takes about 1 GB of it while it compiles\. They are shown to read/);
     // Highlighted: the C++ keywords are marked apart from the text around them.
     assert.ok(await page.$eval('[data-file="mouse.cpp"] .cm-content', (content) =>
       Array.from(content.querySelectorAll('span')).some((span) => span.textContent === 'void' &&
