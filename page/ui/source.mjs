@@ -141,9 +141,9 @@ export function editHelp() {
   if (service) {
     return `${run} Save writes them into src/; Reset brings back those of src/.`;
   }
+  // Short: the panel above it keeps the room. The buttons' titles say the rest.
   if (editing) {
-    return `${run} The browser keeps your edits until Reset, which brings back the files as ` +
-      'the page was built; Download gives them as a zip to unpack into src/.';
+    return 'Your edits stay in this browser until Reset.';
   }
   return `This browser cannot compile the files here: ${lack}. They are shown to read; on a ` +
     'desktop, tools/run builds and runs them.';
