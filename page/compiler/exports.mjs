@@ -19,12 +19,9 @@ for (const line of execFileSync(nm, ['--format=posix', ...objects], { encoding: 
   }
   (type === 'U' ? wanted : defined).add(name);
 }
-// What the dynamic linker itself provides; and what a throw needs, which a host without
-// exceptions lacks.
+// What the dynamic linker itself provides.
 const linker = new Set(['__memory_base', '__stack_pointer', '__table_base',
   '__indirect_function_table']);
-const throws = new Set(['__cxa_allocate_exception', '__cxa_throw']);
-const symbols = [...wanted].filter((name) => !defined.has(name) && !linker.has(name) &&
-  !throws.has(name)).sort();
+const symbols = [...wanted].filter((name) => !defined.has(name) && !linker.has(name)).sort();
 writeFileSync(exportsFile, JSON.stringify(['_main', ...symbols.map((name) => `_${name}`)]));
 writeFileSync(symbolsFile, JSON.stringify(symbols));

@@ -68,5 +68,13 @@ extern "C" void glut_events_library(int n, char** text, float x)
     std::ostringstream out;
     out << words << numbers.size();
     std::cout << out.str() << '\n';
+    // Freed with its size and without: newer compilers free the first way, older the second.
+    void* block = ::operator new(static_cast<size_t>(n));
+    ::operator delete(block, static_cast<size_t>(n));
+    ::operator delete(::operator new(1));
+    // A throw, which the host runs as emscripten does without exceptions: it stops the program.
+    if (n < 0) {
+        throw n;
+    }
     std::exit(std::abs(n));
 }

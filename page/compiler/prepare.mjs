@@ -139,9 +139,8 @@ const version = JSON.parse(readFileSync(join(pkg, 'package.json'), 'utf8')).vers
 const config = {
   compiler: `@yowasp/clang ${version}`,
   // The headers are mounted at /usr: the sysroot is /usr/sysroot.
-  // Newer clang frees with the size by default, which the host's libc++ may not have.
   compile: ['--target=wasm32-unknown-emscripten', '--sysroot=/usr/sysroot', '-std=c++17', '-O2',
-    '-fPIC', '-fno-sized-deallocation', '-fno-color-diagnostics', ...defines, ...flags],
+    '-fPIC', '-fno-color-diagnostics', ...defines, ...flags],
   registrations: registrations.split(';').filter(Boolean),
   link: ['--import-undefined', '--import-memory', '--export-dynamic', '--no-gc-sections',
     '--export-if-defined=__main_argc_argv', '--export-if-defined=__original_main',

@@ -198,7 +198,8 @@ export async function startEdited(build, showSettings) {
       URL.revokeObjectURL(library);
     }
     library = URL.createObjectURL(new Blob([build.wasm], { type: 'application/wasm' }));
-    module.locateFile = (path) => `compiler/${path}`;
+    // Newer emscripten asks where the side module is too: its address is whole.
+    module.locateFile = (path) => (path.startsWith('blob:') ? path : `compiler/${path}`);
     module.dynamicLibraries = [library];
     module.onSettings = (text) => {
       module.settings = JSON.parse(text);
