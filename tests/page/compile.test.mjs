@@ -227,7 +227,8 @@ test('Download gives the files as the editors have them, in a zip for src/', { t
       assert.deepEqual(readdirSync(into), ['src.zip']);
       const unpacked = join(into, 'src');
       mkdirSync(unpacked);
-      execFileSync('unzip', ['-q', join(into, 'src.zip'), '-d', unpacked]);
+      // Python's unzip (python3 is there with emscripten).
+      execFileSync('python3', ['-m', 'zipfile', '-e', join(into, 'src.zip'), unpacked]);
       assert.deepEqual(Object.fromEntries(readdirSync(unpacked).sort().map((name) =>
         [name, readFileSync(join(unpacked, name), 'utf8')])),
       Object.fromEntries(Object.keys(texts).sort().map((name) => [name, texts[name]])));
