@@ -16,8 +16,9 @@ import { join } from 'node:path';
 const [pkg, emxx, symbolsFile, registrations, out] = process.argv.slice(2);
 mkdirSync(out, { recursive: true });
 
-// The flags of em++'s compiler that decide the ABI and the headers' view of the target.
-const shown = spawnSync(emxx, ['-v', '-fsyntax-only', '-x', 'c++', '/dev/null'],
+// The flags of em++'s compiler that decide the ABI and the headers' view of the target, as it
+// compiles a side module.
+const shown = spawnSync(emxx, ['-v', '-fsyntax-only', '-sSIDE_MODULE=1', '-x', 'c++', '/dev/null'],
   { encoding: 'utf8' });
 const listed = `${shown.stdout}\n${shown.stderr}`;
 const line = listed.split('\n').find((each) => each.includes(' -cc1 '));
@@ -38,6 +39,8 @@ for (let i = 0; i < words.length; i++) {
     sysroot = words[++i];
   } else if (word === '-fvisibility') {
     flags.push(`-fvisibility=${words[++i]}`);
+  } else if (word.startsWith('-fvisibility=')) {
+    flags.push(word);
   } else if (['-fno-threadsafe-statics', '-fignore-exceptions', '-iwithsysroot/include/compat']
     .includes(word)) {
     flags.push(word);
