@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page's site (the web build installed, as it is published) on a plain static server
-// (python3's), compiling the edited files in the browser:
-// a config.h edit and a .cpp edit run, with the calls view of the learner's own registration;
-// a compiler error at its line with the old program going on; an exercise's Check; edits kept
+// (python3's), compiling the edited files in the browser: a config.h edit and a .cpp edit run,
+// with the calls view of the learner's own registration; a compiler error at its line, and a
+// call the host lacks, named, with the old program going on; an exercise's Check; edits kept
 // across a reload until Reset; Download; and a browser without what the compiler needs, told
 // so, with the files to read. Each test has a browser context of its own: its own storage.
 import assert from 'node:assert/strict';
@@ -154,6 +154,21 @@ test('a syntax error shows at its line, and the program that was running goes on
     assert.equal(shown[0][0], String(line));
     assert.match(shown[0][1], /expected ';'/);
     // The page's own program still answers, and nothing was started.
+    assert.deepEqual(await click(session, ...fiveClicks[0]), [stored(...fiveClicks[0])]);
+    assert.equal(await page.$$eval('#console > .mark', (marks) => marks.length), 0);
+    assert.deepEqual(session.errors, []);
+    await session.close();
+  });
+
+test('a call the page\'s toolkit lacks is named before the program starts, and the old one goes on',
+  { timeout: 120000 }, async () => {
+    const session = await open();
+    const { page } = session;
+    await setTexts(page, { 'mouse.cpp': source('mouse.cpp')
+      .replace('    glutPostRedisplay();', '    glutSolidTeapot(1.0);\n    glutPostRedisplay();') });
+    const outcome = await runEdited(page);
+    assert.equal(outcome.outcome, 'failed', outcome.text);
+    assert.match(outcome.text, /: the program uses glutSolidTeapot, which the page's programs do not have/);
     assert.deepEqual(await click(session, ...fiveClicks[0]), [stored(...fiveClicks[0])]);
     assert.equal(await page.$$eval('#console > .mark', (marks) => marks.length), 0);
     assert.deepEqual(session.errors, []);
