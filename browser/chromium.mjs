@@ -33,7 +33,26 @@ export async function startServer(directory = buildDirectory) {
   return { url, stop: () => child.kill() };
 }
 
-function onPath(name) {
+// Python's own static server on a free port, serving `directory` as any static host would:
+// no service, no headers of the project's. Resolves as startServer does.
+export async function startPlainServer(directory = buildDirectory) {
+  const child = spawn(onPath('python3', 'install Debian\'s python3'), ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
+    { cwd: directory, stdio: ['ignore', 'pipe', 'ignore'] });
+  const url = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const found = text.match(/port (\d+)/);
+      if (found) {
+        resolve(`http://127.0.0.1:${found[1]}/`);
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`python3's server ended with ${code}`)));
+  });
+  return { url, stop: () => child.kill() };
+}
+
+function onPath(name, install = 'install Debian\'s chromium, or set CHROMIUM') {
   for (const directory of (process.env.PATH ?? '').split(':')) {
     try {
       accessSync(join(directory, name), constants.X_OK);
@@ -42,7 +61,7 @@ function onPath(name) {
       // not here
     }
   }
-  throw new Error(`no ${name} on PATH: install Debian's chromium, or set CHROMIUM`);
+  throw new Error(`no ${name} on PATH: ${install}`);
 }
 
 // Chromium on PATH (or $CHROMIUM), headless, with a profile of its own and no network chatter.

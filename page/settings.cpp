@@ -8,6 +8,7 @@
 // learner writes there, no text of the header is parsed, and the page follows a change by
 // itself. Plain C I/O keeps its compilation short: the edit loop rebuilds it on every change
 // of the settings.
+#include "settings.h"
 #include "config.h"
 
 #include <cctype>
@@ -38,36 +39,6 @@ std::string html(const char* text)
         }
     }
     return out;
-}
-
-std::string json(const char* text)
-{
-    std::string out = "\"";
-    for (; *text != '\0'; text++) {
-        char escaped[8];
-        if (*text == '"' || *text == '\\') {
-            out += '\\';
-            out += *text;
-        } else if (static_cast<unsigned char>(*text) < 0x20) {
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(*text));
-            out += escaped;
-        } else {
-            out += *text;
-        }
-    }
-    return out + "\"";
-}
-
-std::string number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-std::string json(const float (&colour)[3])
-{
-    return "[" + number(colour[0]) + ", " + number(colour[1]) + ", " + number(colour[2]) + "]";
 }
 
 bool read(const char* path, std::string& text)
@@ -143,15 +114,6 @@ int main(int argc, char** argv)
         at = end;
     }
 
-    std::string settings = "{\n";
-    settings += "  \"windowWidth\": " + std::to_string(WINDOW_WIDTH) + ",\n";
-    settings += "  \"windowHeight\": " + std::to_string(WINDOW_HEIGHT) + ",\n";
-    settings += "  \"windowX\": " + std::to_string(WINDOW_X) + ",\n";
-    settings += "  \"windowY\": " + std::to_string(WINDOW_Y) + ",\n";
-    settings += "  \"windowTitle\": " + json(WINDOW_TITLE) + ",\n";
-    settings += "  \"maxPoints\": " + std::to_string(MAX_POINTS) + ",\n";
-    settings += "  \"lineColour\": " + json(LINE_COLOUR) + ",\n";
-    settings += "  \"dotColour\": " + json(DOT_COLOUR) + ",\n";
-    settings += "  \"dotSize\": " + number(DOT_SIZE) + "\n}\n";
+    const std::string settings = page_settings::settingsJson();
     return write(argv[2], page) && write(argv[3], settings) ? 0 : 1;
 }

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
-// Run, Reset and Save, where the compile service serves the page: the edited files compiled
-// and started in the window, brought back from src/, or written into it. Each takes first what
-// changed in src/ meanwhile (outside.mjs); Save overwrites no file changed there unseen.
+// Run, Reset, Save and Download. Run compiles the edited files, through the compile service
+// where it serves the page, in the browser elsewhere, and starts them in the window; Reset
+// brings back the files of src/ (or those the page was built with); Save writes them into
+// src/ (with the service); Download gives them as a zip. With the service, each takes first
+// what changed in src/ meanwhile (outside.mjs), and Save overwrites no file changed there unseen.
+import { compile, editing } from './compiler.mjs';
+import { download } from './download.mjs';
+import { keep } from './kept.mjs';
 import { holding, lookOutside, readOutside, watchOutside } from './outside.mjs';
 import { startEdited, windowCanvas } from './program.mjs';
-import { call, editing } from './requests.mjs';
+import { call, service, text } from './requests.mjs';
 import { showSettings } from './settings.mjs';
-import { files, reveal, showEdited, texts, unsaved } from './source.mjs';
+import { editHelp, files, reveal, showEdited, texts, unsaved } from './source.mjs';
 
 const buildView = document.getElementById('build');
 
@@ -33,8 +38,20 @@ function showWindowAndTrace() {
 // failure the errors are shown at their lines and the program running goes on.
 let compiling = false;
 let lastBuild = null;
-// The build that Run started last (its number and settings), or null.
+// The build that Run started last, or null.
 export const builtLast = () => lastBuild;
+
+// The compiler's answer, from the service or from the browser; `build` is what starts it.
+async function compiled(edited) {
+  if (service) {
+    const answer = await call('edit/run', { files: edited });
+    return { ...answer, build: { number: answer.build, settings: answer.settings } };
+  }
+  const answer = await compile(edited, (percent) => tell(percent < 100
+    ? `Loading the compiler, on the first Run only: ${percent}%…`
+    : 'Compiling the edited files…', 'building'));
+  return { ...answer, build: { wasm: answer.wasm } };
+}
 
 async function runEdited() {
   if (!editing || compiling) {
@@ -47,12 +64,16 @@ async function runEdited() {
   tell('Compiling the edited files…', 'building');
   try {
     await lookOutside();
-    const answer = await call('edit/run', { files: texts() });
-    if (answer.built) {
-      showSettings(answer.settings);
-      await startEdited(answer);
+    const answer = await compiled(texts());
+    if (answer.unavailable) {
+      document.getElementById('run').disabled = true;
+      document.getElementById('edit-help').textContent = editHelp();
+      tell(`The files cannot be compiled here: ${answer.unavailable}. The program that was ` +
+        'running goes on.', 'unavailable');
+    } else if (answer.built) {
+      await startEdited(answer.build, showSettings);
       showWindowAndTrace();
-      lastBuild = answer;
+      lastBuild = answer.build;
       tell(`Compiled in ${answer.seconds.toFixed(1)} s and started.`, 'started');
     } else {
       for (const file of files) {
@@ -75,18 +96,31 @@ async function runEdited() {
   }
 }
 
+// The files of src/ from the service, or as the page was built.
+async function original() {
+  if (service) {
+    return (await call('edit/files', {})).files;
+  }
+  const read = await Promise.all(files.map((file) => text(`source/${file.name}`)));
+  return Object.fromEntries(files.map((file, i) => [file.name, read[i]]));
+}
+
 async function reset() {
   try {
-    const { files: saved } = await call('edit/files', {});
+    const saved = await original();
     for (const file of files) {
       file.saved = saved[file.name];
       file.editor.setText(file.saved);
       file.editor.showErrors([]);
+      keep(file.name, file.saved, file.saved);
     }
-    readOutside(saved);
-    tell('The files are as they are in src/.', 'reset');
+    if (service) {
+      readOutside(saved);
+    }
+    tell(service ? 'The files are as they are in src/.'
+      : 'The files are as the page was built with them.', 'reset');
   } catch (error) {
-    tell(`The files of src/ could not be read: ${error.message}.`, 'failed');
+    tell(`The files could not be read: ${error.message}.`, 'failed');
   }
 }
 
@@ -127,12 +161,18 @@ export function setUpEdits() {
   }, true);
   document.getElementById('reset').addEventListener('click', reset);
   document.getElementById('save').addEventListener('click', save);
-  if (editing) {
+  if (service) {
     watchOutside((text) => tell(text, 'reloaded'));
   }
-  // Leaving the page (or loading it anew) with edits not saved asks first.
+  document.getElementById('download').addEventListener('click', () => {
+    download(texts(), 'src.zip');
+    tell('Downloaded src.zip: unpack it into src/ to build these files on a desktop.',
+      'downloaded');
+  });
+  // Leaving the page (or loading it anew) with edits not saved into src/ asks first; without
+  // the service the browser keeps them.
   window.addEventListener('beforeunload', (event) => {
-    if (unsaved()) {
+    if (service && unsaved()) {
       event.preventDefault();
       event.returnValue = '';
     }

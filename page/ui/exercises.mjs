@@ -8,7 +8,8 @@
 // the list with the one to take next. Bundled into exercises.js.
 import { browserButton } from './buttons.mjs';
 import { loadCore } from './core.mjs';
-import { editing, text } from './requests.mjs';
+import { editing } from './compiler.mjs';
+import { text } from './requests.mjs';
 import { transcript } from './transcript.mjs';
 
 // A check that reloads the page to start its program again resumes from here.
@@ -244,8 +245,8 @@ function pictureUrl({ width, height, rgba }) {
   return copy.toDataURL('image/png');
 }
 
-// Starts the program again from its start for the check `state` is in: with the compile
-// service, built from the edited files first (as Run does), then the same build started again
+// Starts the program again from its start for the check `state` is in: where the page runs
+// edits, built from the edited files first (as Run does), then the same build started again
 // (as Start again does) for each exercise before it; without it, the page's own program, with
 // the page loaded anew, where the check resumes. Resolves to whether the program started.
 async function startAgain(state) {
@@ -387,7 +388,7 @@ async function show() {
     help.textContent = editing
       ? 'Check runs your edited files (as Run does) and plays the exercise\'s events to them.'
       : 'Check plays the exercise\'s events to the program this page runs; to check your ' +
-        `edits, edit and Run them with tools/page, or on a desktop: tools/exercise check ${name}`;
+        `edits, build them on a desktop: tools/exercise check ${name}`;
   };
   for (const { name, summary } of listed) {
     const choice = document.createElement('button');

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The page around the program: the trace, grouped by the event that caused its lines, with
 // the calls; the program's files in an editor with the callbacks the last event ran marked;
-// what to try, the controls, and the status, failures said in words. Served with the compile
-// service (tools/page), the files are edited, run in the window in place of the program
-// running, and saved; without it they are shown, not edited. Bundled into ui.js, which runs
-// before index.js: the program's module is there when emscripten's code looks for it.
+// what to try, the controls, and the status, failures said in words. The files are edited and
+// run in the window in place of the program running: compiled by the compile service where it
+// serves the page (tools/page), which saves them too, and in the browser elsewhere, which
+// keeps the edits. Bundled into ui.js, which runs before index.js: the program's module is
+// there when emscripten's code looks for it.
 import { loadCore } from './core.mjs';
 import { builtLast, setUpEdits } from './edits.mjs';
 import { setUpInput } from './input.mjs';
 import { readWith, setUpPanel, traced } from './panel.mjs';
+import { showSettings } from './settings.mjs';
 import { fail, hasFailed, startEdited, startProgram, windowCanvas } from './program.mjs';
 import { files, mark, reveal, revealCallback, showSource, sourceFailed } from './source.mjs';
 import { tick } from './tries.mjs';
@@ -53,7 +55,7 @@ document.getElementById('restart').addEventListener('click', () => {
   if (build === null) {
     location.reload();
   } else {
-    startEdited(build).catch((error) => fail(`The program could not start again: ${error.message}.`));
+    startEdited(build, showSettings).catch((error) => fail(`The program could not start again: ${error.message}.`));
   }
 });
 

@@ -139,40 +139,76 @@ export function startProgram() {
   return !failed;
 }
 
-// The program built from the edited files, with its settings, started in the window in place
-// of the one that runs (or ran): a new canvas, so that nothing of the old program's drawing
-// state is left, and a mark in the panel where the new program's lines begin.
-export function startEdited({ build, settings }) {
+// The factory of programs built in the browser (compiler/host.js), loaded once.
+let host = null;
+let library = null;
+
+// A script beside the page, loaded; resolves to the factory it defines.
+function factory(src) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
-    script.src = `edit/program.js?build=${build}`;
+    script.src = src;
     script.onerror = () => reject(new Error('the compiled program could not be loaded'));
     script.onload = () => {
       script.remove();
-      running().end?.();
-      const fresh = canvas.cloneNode(false);
-      fresh.hidden = false;
-      canvas.replaceWith(fresh);
-      canvas = fresh;
-      frame.classList.remove('ended');
-      frame.style.width = frame.style.height = '';
-      document.getElementById('ending')?.remove();
-      delete document.body.dataset.exitStatus;
-      delete document.body.dataset.failed;
-      failed = false;
-      for (const button of document.querySelectorAll(windowControls)) {
-        button.disabled = false;
-      }
-      startRun('— started again, with the edited files —');
-      statusView.textContent = 'Starting…';
-      globalThis.Module = programModule();
-      running().locateFile = (path) => `edit/${path}?build=${build}`;
-      // The exercises' checks probe its pictures with them.
-      running().settings = settings;
-      createProgram(running());
-      canvas.focus({ preventScroll: true });
-      resolve();
+      resolve(createProgram);
     };
     document.body.append(script);
   });
+}
+
+// The program built from the edited files, started in the window in place of the one that
+// runs (or ran): a new canvas, so that nothing of the old program's drawing state is left, and
+// a mark in the panel where the new program's lines begin. A build of the compile service is
+// { number, settings }; one of the browser's compiler, { wasm }: a side module of the host,
+// which tells its settings as it starts. `showSettings` hears them; the exercises' checks
+// probe the program's pictures with them (running().settings).
+export async function startEdited(build, showSettings) {
+  let create;
+  if (build.wasm) {
+    host ??= await factory('compiler/host.js').catch((error) => {
+      host = null;
+      throw error;
+    });
+    create = host;
+  } else {
+    create = await factory(`edit/program.js?build=${build.number}`);
+    showSettings(build.settings);
+  }
+  running().end?.();
+  const fresh = canvas.cloneNode(false);
+  fresh.hidden = false;
+  canvas.replaceWith(fresh);
+  canvas = fresh;
+  frame.classList.remove('ended');
+  frame.style.width = frame.style.height = '';
+  document.getElementById('ending')?.remove();
+  delete document.body.dataset.exitStatus;
+  delete document.body.dataset.failed;
+  failed = false;
+  for (const button of document.querySelectorAll(windowControls)) {
+    button.disabled = false;
+  }
+  startRun('— started again, with the edited files —');
+  statusView.textContent = 'Starting…';
+  globalThis.Module = programModule();
+  const module = running();
+  if (build.wasm) {
+    if (library) {
+      URL.revokeObjectURL(library);
+    }
+    library = URL.createObjectURL(new Blob([build.wasm], { type: 'application/wasm' }));
+    // Newer emscripten asks where the side module is too: its address is whole.
+    module.locateFile = (path) => (path.startsWith('blob:') ? path : `compiler/${path}`);
+    module.dynamicLibraries = [library];
+    module.onSettings = (text) => {
+      module.settings = JSON.parse(text);
+      showSettings(module.settings);
+    };
+  } else {
+    module.locateFile = (path) => `edit/${path}?build=${build.number}`;
+    module.settings = build.settings;
+  }
+  create(module);
+  canvas.focus({ preventScroll: true });
 }

@@ -2,8 +2,9 @@
 // The page's requests: the files served beside it, and the calls to the compile service
 // (tools/page), which fills in the edit token of the page it serves.
 export const editToken = document.querySelector('meta[name="edit-token"]').content;
-// Without the service the page shows the program's files; with it they are edited.
-export const editing = editToken !== '';
+// With the service the files are built and saved by it; without it, by the browser
+// (compiler.mjs, kept.mjs).
+export const service = editToken !== '';
 
 // Whether the compile service serves the page to a browser that has not opened the address
 // with its secret. Its server keeps the page, which may carry the secret, in no cache

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The program's files, each in an editor of its own under its name, with the callbacks the
 // last event ran marked in order and the one a click on a trace line chose.
-import { call, editing, secretWanted, text } from './requests.mjs';
+import { editing, lack } from './compiler.mjs';
+import { keep, keptText } from './kept.mjs';
+import { call, secretWanted, service, text } from './requests.mjs';
 
 const sourceView = document.getElementById('source');
 const ranView = document.getElementById('ran');
 
 // Those of src/ from the compile service, or copied beside the page when it was built.
-// `saved` is the file's text in src/, which Reset brings back.
+// `saved` is the file's text in src/, or as the page was built: what Reset brings back.
 export let files = [];
 
 // Each file's text as its editor has it.
@@ -15,6 +17,7 @@ export function texts() {
   return Object.fromEntries(files.map((file) => [file.name, file.editor.text()]));
 }
 
+// The edits are not kept by the browser where the service saves them into src/.
 export function unsaved() {
   return files.some((file) => file.editor.text() !== file.saved);
 }
@@ -87,19 +90,19 @@ export function mark({ event, ran, shown }, revealed) {
   revealCallback(revealed);
 }
 
-// The files read and shown, editable where the compile service serves the page.
+// The files read and shown, editable where they can be run; without the service, each with
+// the edit the browser kept of it.
 export async function showSource() {
   // Asked meanwhile, so that the help under the files comes with them.
-  const asked = editing ? false : secretWanted();
+  const asked = service ? false : secretWanted();
   let read;
-  if (editing) {
+  if (service) {
     read = (await call('edit/files', {})).files;
   } else {
     const names = (await text('source/files.txt')).split('\n').filter(Boolean);
     const all = await Promise.all(names.map((name) => text('source/' + name)));
     read = Object.fromEntries(names.map((name, i) => [name, all[i]]));
   }
-  const secretMissing = await asked;
   sourceView.textContent = '';
   const list = document.getElementById('files');
   list.textContent = '';
@@ -115,10 +118,17 @@ export async function showSource() {
     button.setAttribute('aria-label', `Go to src/${name}`);
     list.append(button);
     const file = { name, saved, heading, button, lit: '[]' };
+    const shown = (!service && editing && keptText(name)) || saved;
     file.editor = SourceEditor.create(place, {
-      name, text: saved, readOnly: !editing,
-      changed: () => showEdited(file),
+      name, text: shown, readOnly: !editing,
+      changed: () => {
+        showEdited(file);
+        if (!service) {
+          keep(name, file.editor.text(), file.saved);
+        }
+      },
     });
+    button.classList.toggle('edited', shown !== saved);
     button.addEventListener('click', () => {
       sourceView.scrollTop = heading.offsetTop;
       file.editor.view.focus();
@@ -126,13 +136,33 @@ export async function showSource() {
     return file;
   });
   document.getElementById('edit').hidden = !editing;
-  document.getElementById('edit-help').textContent = editing
-    ? 'Edit the files, then Run (Ctrl+Enter) compiles them and starts them in the window in ' +
-      'place of the program running. Save writes them into src/; Reset brings back those of src/.'
-    : secretMissing
-      ? 'To edit these files and run them here, open the address that tools/page printed ' +
-        'when it started (with its secret): its compile service answers only that browser.'
-      : 'To edit these files and run them here, serve the page with tools/page.';
+  document.getElementById('save').hidden = !service;
+  secretMissing = await asked;
+  document.getElementById('edit-help').textContent = editHelp();
+}
+
+// Whether tools/page serves the page to a browser that has not opened its address.
+let secretMissing = false;
+
+// What the buttons under the files do here, or why the files are only to read.
+export function editHelp() {
+  const run = 'Edit the files, then Run (Ctrl+Enter) compiles them and starts them in the ' +
+    'window in place of the program running.';
+  if (service) {
+    return `${run} Save writes them into src/; Reset brings back those of src/.`;
+  }
+  const address = 'open the address that tools/page printed when it started (with its ' +
+    'secret): its compile service answers only that browser';
+  // Short: the panel above it keeps the room. The buttons' titles say the rest.
+  if (editing) {
+    return 'Your edits stay in this browser until Reset.' +
+      (secretMissing ? ` To save them into src/, ${address}.` : '');
+  }
+  if (secretMissing) {
+    return `To edit these files and run them here, ${address}.`;
+  }
+  return `This browser cannot compile the files here: ${lack}. They are shown to read; on a ` +
+    'desktop, tools/run builds and runs them.';
 }
 
 export function sourceFailed(error) {

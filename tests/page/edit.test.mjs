@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Editing the program in the page, served with its compile service (serve.mjs --edit) on a
 // scratch copy of the checkout: Run starts the edited program in the window, a compiler error
-// is shown at its line with the old program still running, Reset and Save; the page on a
-// plain static server shows the source read-only; and the service refuses whatever is not
-// its own page's call, changing nothing.
+// is shown at its line with the old program still running, Reset and Save; and the service
+// refuses whatever is not its own page's call, changing nothing. (On a static server the page
+// compiles the files itself: compile.test.mjs.)
 import assert from 'node:assert/strict';
-import { cpSync, readFileSync, rmSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { Session, buildDirectory, launchBrowser, redraw, startServer } from '../../browser/chromium.mjs';
+import { Session, launchBrowser, redraw } from '../../browser/chromium.mjs';
 import { fiveClicks } from './cases.mjs';
-import { editLine, editorLine, editorTexts, pageToken, runEdited, scratchCopy, snapshot, startEditServer }
+import { editLine, editorTexts, pageToken, runEdited, scratchCopy, snapshot, startEditServer }
   from '../../browser/editing.mjs';
 import { settings } from '../../browser/build.mjs';
 
@@ -157,46 +157,6 @@ test('Save writes the edited file into src/, and nothing else', async () => {
   } finally {
     await page.close();
     scratchCopy('web-edit-tests');
-  }
-});
-
-test('on a static server the source is shown read-only, with how to edit it', async () => {
-  // A copy of the page, as any static host would serve it.
-  const site = join(copy, 'build/static-page');
-  rmSync(site, { recursive: true, force: true });
-  for (const name of ['index.html', 'index.js', 'index.wasm', 'ui.js', 'editor.js', 'exercises.js',
-    'trace.js', 'trace.wasm', 'favicon.svg', 'settings.json', 'source', 'exercises']) {
-    cpSync(join(buildDirectory, name), join(site, name), { recursive: true });
-  }
-  const plain = await startServer(site);
-  try {
-    const session = await Session.open(chromium.browser, plain.url);
-    const { page } = session;
-    await page.waitForFunction(() => document.querySelectorAll('#source .cm-editor').length === 7,
-      { timeout: 10000 });
-    assert.equal(await page.$eval('#edit', (controls) => controls.hidden), true);
-    assert.match(await page.$eval('#edit-help', (help) => help.textContent),
-      /serve the page with tools\/page/);
-    // Highlighted: the C++ keywords are marked apart from the text around them.
-    const keyword = await page.$eval('[data-file="mouse.cpp"] .cm-content', (content) =>
-      Array.from(content.querySelectorAll('span')).some((span) => span.textContent === 'void' &&
-        getComputedStyle(span).color !== getComputedStyle(content).color));
-    assert.ok(keyword);
-    // Typed keys change nothing.
-    const before = await editorTexts(page);
-    const box = await (await editorLine(page, 'mouse.cpp', 'pointCount = 0;')).boundingBox();
-    await page.mouse.click(box.x + box.width - 2, box.y + box.height / 2);
-    await page.keyboard.press('Backspace');
-    await page.keyboard.type('typed');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('Enter');
-    await page.keyboard.up('Control');
-    assert.deepEqual(await editorTexts(page), before);
-    assert.equal(await page.$eval('#build', (view) => view.textContent), '');
-    assert.deepEqual(session.errors, []);
-    await page.close();
-  } finally {
-    plain.stop();
   }
 });
 

@@ -6,7 +6,7 @@
 // service, on a scratch copy of the checkout, it checks the edited files: the reference
 // solutions edited in, in the catalogue's order, each pass, and at the end all pass together,
 // with a config.h of other dots; which pass is kept across a reload. On a static host, it
-// checks the page's own program.
+// checks the page's own program where the browser cannot compile it.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -15,11 +15,10 @@ import { after, before, test } from 'node:test';
 import { buildDirectory, loadCore } from '../../browser/build.mjs';
 import { Session, launchBrowser, startServer } from '../../browser/chromium.mjs';
 import { editorTexts, scratchCopy, startEditServer } from '../../browser/editing.mjs';
+import { patch, patched } from './patches.mjs';
 
 const top = new URL('../..', import.meta.url).pathname;
 const exercise = (name, file) => readFileSync(join(top, 'exercises', name, file), 'utf8');
-const solution = (name) => readFileSync(join(top, 'tests/exercises', name, 'solution.patch'),
-  'utf8');
 
 // The desktop's build, beside the page's in the default build.
 const desktopBuild = process.env.GLUT_EVENTS_DESKTOP_BUILD ?? join(buildDirectory, '..');
@@ -41,23 +40,6 @@ function desktopVerdict(name) {
   assert.equal(run.status, 1, `the desktop's checker on ${name}: ${run.stderr}${run.stdout}`);
   assert.match(run.stdout, /^not yet: /);
   return withoutPlace(run.stdout.replace(/\n$/, ''));
-}
-
-// The files' texts with a unified diff of them applied.
-function patched(texts, diff) {
-  const result = { ...texts };
-  for (const part of diff.split(/^--- /m).slice(1)) {
-    const name = /^\+\+\+ b\/src\/(\S+)/m.exec(part)[1];
-    for (const hunk of part.split(/^@@.*\n/m).slice(1)) {
-      // Git's lines about the next file (diff --git, index) are no part of the hunk.
-      const body = hunk.replace(/\n$/, '').split('\n').filter((line) => /^[ +-]/.test(line));
-      const old = body.filter((line) => !line.startsWith('+')).map((line) => line.slice(1));
-      const now = body.filter((line) => !line.startsWith('-')).map((line) => line.slice(1));
-      assert.ok(result[name].includes(old.join('\n')), `the patch does not apply to ${name}`);
-      result[name] = result[name].replace(old.join('\n'), now.join('\n'));
-    }
-  }
-  return result;
 }
 
 let chromium, plain, service, listed;
@@ -115,7 +97,7 @@ test('Check passes each reference solution, edited in and run in order, and the 
   let texts = asItIs;
   const names = listed.map(({ name }) => name);
   for (const name of names) {
-    texts = patched(texts, solution(name));
+    texts = patched(texts, patch(name, 'solution.patch'));
     await edit(texts);
     assert.equal(await check(page, name), 'passed', name);
     assert.deepEqual(await marked(page), {
@@ -159,9 +141,18 @@ test('Check passes each reference solution, edited in and run in order, and the 
   await page.close();
 });
 
-test('on a static host the exercises and their tasks show, with how to check edits, and ' +
-  'Check says of the page\'s own program what the desktop says', { timeout: 600000 }, async () => {
-  const session = await Session.open(chromium.browser, plain.url);
+test('where the browser cannot compile, the exercises and their tasks show, with how to check ' +
+  'edits, and Check says of the page\'s own program what the desktop says', { timeout: 600000 },
+async () => {
+  // Too little memory for the page's compiler (tests/page/compile.test.mjs checks its own Check).
+  const session = await Session.open({
+    newPage: async () => {
+      const page = await chromium.browser.newPage();
+      await page.evaluateOnNewDocument(() =>
+        Object.defineProperty(Navigator.prototype, 'deviceMemory', { get: () => 0.5 }));
+      return page;
+    },
+  }, plain.url);
   const { page } = session;
   await page.waitForSelector('#exercise-list button');
   // The catalogue's order, each with its summary.
@@ -177,7 +168,7 @@ test('on a static host the exercises and their tasks show, with how to check edi
       (i === 0 ? part.replace(/^# /, '') : part.replace(/\s*\n\s*/g, ' ')).replace(/`/g, '')));
     const help = await page.$eval('#exercise-help', (view) => view.textContent);
     assert.equal(help.split('\n').length, 1);
-    assert.match(help, new RegExp(`tools/page.*tools/exercise check ${name}$`));
+    assert.match(help, new RegExp(`on a desktop: tools/exercise check ${name}$`));
     assert.equal(withoutPlace(said), desktopVerdict(name), name);
     // A picture that differs is shown under the check.
     const pictured = await page.$eval('#exercise-picture', (view) => !view.hidden);

@@ -14,7 +14,8 @@ import { constants } from 'node:fs';
 import { access, lstat, mkdir, open, readFile, readdir, rename, rm, stat, writeFile }
   from 'node:fs/promises';
 import { availableParallelism } from 'node:os';
-import { dirname, join, relative } from 'node:path';
+import { dirname, join } from 'node:path';
+import { compilerErrors, failure } from '../../page/compiler/messages.mjs';
 
 export const maxBody = 256 * 1024;
 // What of a refused body is still read, so that its sender gets the answer, and for how long.
@@ -114,23 +115,6 @@ async function onPath(name) {
     }
   }
   return null;
-}
-
-// The compiler's errors as the page shows them: the file of src/, its line and column, the
-// message. Lines about files outside the program (and notes) are left in the log.
-export function compilerErrors(output, sourceDirectory) {
-  const errors = [];
-  for (const line of output.split('\n')) {
-    const found = /^(.+?):(\d+):(?:(\d+):)? (?:fatal )?error: (.*)$/.exec(line);
-    if (found) {
-      const file = relative(sourceDirectory, found[1]);
-      if (!file.startsWith('..') && !file.includes('/')) {
-        errors.push({ file, line: Number(found[2]), column: Number(found[3] ?? 0),
-          message: found[4] });
-      }
-    }
-  }
-  return errors;
 }
 
 // The service for the checkout at `checkout`, whose page (with source/files.txt naming the
@@ -460,11 +444,8 @@ export async function editService({ checkout, served, log = () => {} }) {
         reason: `the build took longer than ${buildSeconds} s and was stopped` };
     }
     if (result.code !== 0) {
-      const errors = compilerErrors(result.output, join(tree, 'src'));
-      const linker = /error: (.*)$/m.exec(output);
-      return { built: false, errors, log: output,
-        reason: errors.length ? `src/${errors[0].file}, line ${errors[0].line}: ${errors[0].message}`
-          : (linker ? linker[1] : 'the build failed') };
+      const errors = compilerErrors(output);
+      return { built: false, errors, log: output, reason: failure(errors, output) };
     }
     await keep(number);
     // The settings the new program was built with, for the page's texts that name them.
