@@ -146,10 +146,9 @@ let secretMissing = false;
 
 // What the buttons under the files do here, or why the files are only to read.
 export function editHelp() {
-  const run = 'Edit the files, then Run (Ctrl+Enter) compiles them and starts them in the ' +
-    'window in place of the program running.';
   if (service) {
-    return `${run} Save writes them into src/; Reset brings back those of src/.`;
+    return 'Run (Ctrl+Enter) compiles the edits and starts them in the window; Save writes ' +
+      'them into src/, Reset brings back those of src/.';
   }
   const address = 'open the address that tools/page printed when it started (with its ' +
     'secret): its compile service answers only that browser';

@@ -262,7 +262,8 @@ test('opened without the address with the secret, the page says to open it', asy
     const { page } = session;
     await page.waitForFunction(() => /tools\/page printed/.test(
       document.getElementById('edit-help').textContent), { timeout: 10000 });
-    assert.equal(await page.$eval('#edit', (controls) => controls.hidden), true);
+    // The browser compiles the edits itself; only Save needs the service's secret.
+    assert.equal(await page.$eval('#save', (save) => save.hidden), true);
     assert.deepEqual(session.errors, []);
   } finally {
     await context.close();

@@ -25,6 +25,7 @@ const types = {
   '.md': 'text/plain; charset=utf-8',
   '.json': 'application/json',
   '.css': 'text/css; charset=utf-8',
+  '.tar': 'application/x-tar',
 };
 // The build's own files beside the page's, never served.
 const buildDirectories = new Set(['CMakeFiles', 'node_modules', 'npm-cache']);
