@@ -19,6 +19,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -284,6 +285,30 @@ TEST(Replay, AProgramThatDrawsNothingOnAClickPlaysToTheEnd)
                      "escape pressed", "# the program ended with exit status 0"}));
 }
 
+// A click that only the running program can tell is outside its window: refused with the
+// script's file and line before anything of it is sent, and nothing after it is played.
+TEST(Replay, AClickOutsideTheWindowIsRefusedWithItsLine)
+{
+    ScratchDirectory dir;
+    std::string script = dir.file("outside.txt", "click 10 10\n"
+                                                 "resize 200 100\n"
+                                                 "\n"
+                                                 "click 250 20\n"
+                                                 "key Escape\n");
+    Program replay({.args = {script}, .executable = GLUT_EVENTS_REPLAY});
+    ExitStatus status = replay.wait();
+    EXPECT_TRUE(status.exited && status.code == 2) << status.describe();
+    EXPECT_EQ(replay.errors(),
+              script + ":4: `click 250 20` is outside the window, which is 200 x 100\n");
+    Lines lines;
+    while (!replay.atEnd()) {
+        lines.push_back(replay.nextLine());
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "# resize 200 100"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "# click 250 20"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "# key Escape"), lines.end());
+}
+
 // Command lines that name no script, two, or options that do not go together: the usage, and
 // nothing runs.
 class BadCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
@@ -432,7 +457,7 @@ const std::vector<DesktopCase> desktops = {
     {"Openbox", Kind::Openbox, {"--desktop", "openbox"}},
     {"Gnome", Kind::Gnome, {"--desktop", "gnome"}},
     {"Kde", Kind::Kde, {"--desktop", "kde"}},
-    {"WindowsOnKde", Kind::Kde, {"--desktop", "kde", "--program", GLUT_EVENTS_WINDOWS_PROGRAM}},
+    {"WindowsOnKde", Kind::Kde, {"--desktop", "kde", "--program", GLUT_EVENTS_WINDOWS_CALLS}},
 #endif
 };
 
@@ -440,3 +465,56 @@ INSTANTIATE_TEST_SUITE_P(Replay, ReplayOn, testing::ValuesIn(desktops),
                          [](const testing::TestParamInfo<DesktopCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A learner's special callback that writes the pointer in words and asks for a redraw: on every
+// desktop the tool plays the tour with exactly the program's own lines, and no event that the
+// tour does not hold reaches it. Letters bring no special call, and so no redraw.
+TEST_P(ReplayOn, ASpecialThatWritesItsOwnWordsPlaysTheTourWithExactlyThem)
+{
+    if (std::string(GetParam().name).rfind("Windows", 0) == 0) {
+        GTEST_SKIP() << "the Windows build has no program of this kind";
+    }
+    Lines args = GetParam().args;
+    args.insert(args.end(),
+                {"--calls", "--program", GLUT_EVENTS_POINTER_SPECIAL, GLUT_EVENTS_TOUR});
+    ScratchDirectory dir;
+    Program replay({.args = args, .executable = GLUT_EVENTS_REPLAY, .directory = dir.path()});
+    Lines lines;
+    while (!replay.atEnd(timeout(milliseconds(60000)))) {
+        lines.push_back(replay.nextLine(timeout(milliseconds(60000))));
+    }
+    ExitStatus status = replay.wait();
+    EXPECT_TRUE(status.exited && status.code == 0) << status.describe() << "\n" << replay.errors();
+
+    // Each event's lines, the program's and its calls, redraws apart.
+    std::map<std::string, Lines> caused;
+    std::string event;
+    for (const std::string& line : lines) {
+        if (line.rfind("# ", 0) == 0) {
+            event = line.substr(2);
+        } else if (line != "display()" && line != redraw) {
+            caused[event].push_back(line);
+        }
+    }
+    const std::map<std::string, std::string> keys = {{"key Up", "GLUT_KEY_UP"},
+                                                     {"key Left", "GLUT_KEY_LEFT"},
+                                                     {"key F1", "GLUT_KEY_F1"},
+                                                     {"key Shift_L", "GLUT_KEY_SHIFT_L"}};
+    for (const auto& [key, code] : keys) {
+        EXPECT_EQ(caused[key], (Lines{"special(" + code + ", 150, 150)", "pointer at 150, 150"}))
+            << key;
+        auto at = std::find(lines.begin(), lines.end(), "# " + key);
+        ASSERT_NE(at, lines.end());
+        EXPECT_TRUE(std::find(at, lines.end(), "display()") <
+                    std::find(at + 1, lines.end(), std::string("# type hi")))
+            << key << ": its redraw";
+    }
+    EXPECT_EQ(caused["type hi"], (Lines{"keyboard('h', 150, 150)", "keyboard('i', 150, 150)"}));
+    auto typed = std::find(lines.begin(), lines.end(), "# type hi");
+    ASSERT_NE(typed, lines.end());
+    EXPECT_EQ(*(typed + 3), "# resize 400 200") << "a redraw under `type hi`";
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("special(GLUT_KEY_F12"), std::string::npos) << line;
+        EXPECT_NE(line, "pointer at 0, 0");
+    }
+}
