@@ -239,19 +239,85 @@ INSTANTIATE_TEST_SUITE_P(
                                              : "Missing");
     });
 
-// --fold, which tools/run --watch compares traces with: each run of redraws made one, with
-// or without the toolkit's calls.
-TEST(Replay, FoldsATracesRunsOfRedraws)
+// --diff, which tools/run --watch shows each save's change with: event by event, each changed
+// line where it changed, a run of redraws that is only longer or shorter no change.
+struct Change {
+    const char* name;
+    Lines before, after;
+    Lines shown; // the changed events, marked; the summary line follows
+    std::string summary;
+};
+
+class Diff : public testing::TestWithParam<Change> {};
+
+TEST_P(Diff, SaysWhatChangedEventByEvent)
 {
     ScratchDirectory dir;
-    std::string trace = dir.file("trace.txt", "# start\nreshape() called...\n" + redraw + "\n" +
-                                                  redraw + "\n# click 1 1\ndisplay()\n" + redraw +
-                                                  "\ndisplay()\n" + redraw + "\n");
-    Replay fold(trace, {"--fold"});
-    EXPECT_EQ(fold.lines, (Lines{"# start", "reshape() called...", redraw, "# click 1 1",
-                                 "display()", redraw}));
-    EXPECT_EQ(fold.status.describe(), "exit status 0") << fold.process.errors();
+    auto text = [](const Lines& lines) {
+        std::string all;
+        for (const std::string& l : lines) {
+            all += l + "\n";
+        }
+        return all;
+    };
+    // The script's place, last, is the second trace's.
+    Replay diff(dir.file("after.txt", text(GetParam().after)),
+                {"--diff", dir.file("before.txt", text(GetParam().before))});
+    Lines expected = GetParam().shown;
+    expected.push_back(GetParam().summary);
+    EXPECT_EQ(diff.lines, expected);
+    EXPECT_EQ(diff.status.describe(), GetParam().shown.empty() ? "exit status 0" : "exit status 1")
+        << diff.process.errors();
 }
+
+const Lines start = {"# start", "reshape() called...", redraw};
+
+Lines with(Lines lines, const Lines& more)
+{
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, Diff,
+    testing::Values(
+        Change{
+            "APrintfBetweenTwoRedraws",
+            with(start, {"# click 40 250", "40 250 -> 40 50", redraw, redraw}),
+            with(start, {"# click 40 250", "40 250 -> 40 50", redraw, "drawn", redraw, "drawn"}),
+            {"# click 40 250", " 40 250 -> 40 50", " " + redraw, "+drawn", " " + redraw, "+drawn"},
+            "1 of 2 events changed; the first is `click 40 250`"},
+        Change{"RedrawsMergedOtherwise",
+               with(start,
+                    {"# click 40 250", "40 250 -> 40 50", redraw, redraw, "# key Up", "150 150 "}),
+               with(start,
+                    {redraw, "# click 40 250", "40 250 -> 40 50", redraw, "# key Up", "150 150 "}),
+               {},
+               "the trace is the same"},
+        Change{"ALineWrittenOtherwise",
+               with(start, {"# click 40 250", "40 250 -> 40 50", redraw, redraw}),
+               with(start, {"# click 40 250", "40 250 => 40 50", redraw}),
+               {"# click 40 250", "-40 250 -> 40 50", "+40 250 => 40 50", " " + redraw},
+               "1 of 2 events changed; the first is `click 40 250`"},
+        Change{"CallsShownARedrawAdded",
+               {"# start", "reshape(300, 300)", "reshape() called...", "display()", redraw,
+                "# key Up", "special(GLUT_KEY_UP, 150, 150)", "150 150 "},
+               {"# start", "reshape(300, 300)", "reshape() called...", "display()", redraw,
+                "# key Up", "special(GLUT_KEY_UP, 150, 150)", "150 150 ", "display()", redraw},
+               {"# key Up", " special(GLUT_KEY_UP, 150, 150)", " 150 150 ", "+display()",
+                "+" + redraw},
+               "1 of 2 events changed; the first is `key Up`"},
+        Change{"TheProgramEndsSooner",
+               with(start, {"# type q", "# key Up", "150 150 ", "# key Escape", "escape pressed",
+                            "# the program ended with exit status 0"}),
+               with(start, {"# type q", "# the program ended with exit status 0",
+                            "# the program has ended; the rest of the script is not played"}),
+               {"# type q", "+# the program ended with exit status 0",
+                "+# the program has ended; the rest of the script is not played", "-# key Up",
+                "-150 150 ", "-# key Escape", "-escape pressed",
+                "-# the program ended with exit status 0"},
+               "3 of 4 events changed; the first is `type q`"}),
+    [](const testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
 TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
 {

@@ -6,10 +6,10 @@
 // glut-events-calls installed beside it, whose calls layer tells it which callbacks ran
 // (calls/channel.h); --calls also shows them, each call the toolkit makes into the program;
 // --program names another. A --program ending in .exe (the Windows build) runs under Wine.
-// --fold prints a trace it printed before with each run of redraws made one, for comparing two.
+// --diff says what changed from one trace it printed to another, event by event.
 //   glut-events-replay [--desktop bare|openbox|gnome|kde | --display NAME] [--calls]
 //                      [--program PATH] SCRIPT
-//   glut-events-replay --fold TRACE
+//   glut-events-replay --diff BEFORE AFTER
 #include "desktop/delivery.h"
 #include "desktop/desktop_session.h"
 #include "desktop/program_calls.h"
@@ -17,6 +17,7 @@
 #include "desktop/wine_prefix.h"
 #include "desktop/x11_client.h"
 #include "desktop/x11_xvfb.h"
+#include "diff.h"
 #include "png.h"
 #include "trace/exercise.h"
 #include "trace/script.h"
@@ -361,7 +362,7 @@ int usage(const char* self)
     std::cerr << "usage: " << self
               << " [--desktop bare|openbox|gnome|kde | --display NAME] [--calls] [--program PATH]"
                  " SCRIPT\n       "
-              << self << " --fold TRACE\n";
+              << self << " --diff BEFORE AFTER\n";
     return 2;
 }
 
@@ -397,14 +398,18 @@ std::string readScript(const std::string& path)
     return text;
 }
 
-// --fold: the trace with each run of redraws made one.
-int fold(const std::string& path)
+// --diff: what changed from one trace to the other, event by event, and a line that sums it
+// up; status 0 where they are the same but for the merging of redraws, 1 where not.
+int diff(const std::string& before, const std::string& after)
 {
     try {
-        for (const std::string& line : trace::foldRedraws(trace::linesOf(readScript(path)))) {
+        replay::TraceDiff d = replay::diffTraces(trace::linesOf(readScript(before)),
+                                                 trace::linesOf(readScript(after)));
+        for (const std::string& line : d.lines) {
             std::cout << line << '\n';
         }
-        return std::cout.flush() ? 0 : 1;
+        std::cout << d.summary << '\n';
+        return !std::cout.flush() ? 2 : d.same ? 0 : 1;
     } catch (const trace::ScriptError& e) {
         std::cerr << "glut-events-replay: " << e.what() << "\n";
         return 2;
@@ -415,12 +420,12 @@ int fold(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    std::string display, desktopName, programPath, scriptPath, folded;
-    bool calls = false;
+    std::string display, desktopName, programPath, scriptPath;
+    bool calls = false, diffing = false;
     const option options[] = {
         {"calls", no_argument, nullptr, 'c'},         {"desktop", required_argument, nullptr, 'k'},
-        {"display", required_argument, nullptr, 'd'}, {"fold", required_argument, nullptr, 'f'},
-        {"program", required_argument, nullptr, 'p'}, {}};
+        {"display", required_argument, nullptr, 'd'}, {"program", required_argument, nullptr, 'p'},
+        {"diff", no_argument, nullptr, 'D'},          {}};
     // "+": the first argument that is not an option ends them, as a script's name.
     for (int o; (o = getopt_long(argc, argv, "+", options, nullptr)) != -1;) {
         switch (o) {
@@ -436,16 +441,16 @@ int main(int argc, char** argv)
         case 'p':
             programPath = optarg;
             break;
-        case 'f':
-            folded = optarg;
+        case 'D':
+            diffing = true;
             break;
         default:
             return usage(argv[0]);
         }
     }
-    if (!folded.empty()) {
-        bool alone = optind == argc && argc == 3;
-        return alone ? fold(folded) : usage(argv[0]);
+    if (diffing) {
+        bool alone = optind == argc - 2 && argc == 4;
+        return alone ? diff(argv[optind], argv[optind + 1]) : usage(argv[0]);
     }
     if (optind != argc - 1) {
         return usage(argv[0]);
