@@ -175,7 +175,9 @@ TEST(Replay, WithItsCallsTakenAwayTheTraceIsThePlainProgramsByteForByte)
 
 struct Malformed {
     const char* name;
-    const char* line;
+    std::string line;
+    // How the error shows the line, where that is not as written: control characters escaped.
+    std::string shown = line;
 };
 
 class BadScript : public testing::TestWithParam<Malformed> {};
@@ -191,6 +193,8 @@ TEST_P(BadScript, IsRefusedWithItsLineNumberAndNothingRuns)
     EXPECT_TRUE(replay.atEnd());
     EXPECT_TRUE(replay.trace().empty()) << replay.traceText();
     EXPECT_EQ(replay.errors().rfind(script + ":3: expected ", 0), 0u) << replay.errors();
+    EXPECT_NE(replay.errors().find(", found \"" + GetParam().shown + "\"\n"), std::string::npos)
+        << replay.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,7 +205,15 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"UnknownButton", "press thumb 1 1"}, Malformed{"UnknownKey", "key NoSuchKey"},
         Malformed{"WheelSideways", "wheel left"}, Malformed{"ZeroSize", "resize 0 10"},
         Malformed{"ShotNotPng", "shot picture.jpg"}, Malformed{"EmptyType", "type"},
-        Malformed{"MoveWithoutY", "move 10"}),
+        Malformed{"MoveWithoutY", "move 10"},
+        // What X allows: positions to 32767, window sides to 16384.
+        Malformed{"PositionBeyondX", "click 32768 5"}, Malformed{"SizeBeyondX", "resize 16385 10"},
+        // A shot is a plain file name in the folder the tool writes in.
+        Malformed{"ShotInAnotherFolder", "shot ../tour.png"},
+        Malformed{"ShotAnywhere", "shot /tmp/tour.png"},
+        Malformed{"ShotWithANul", std::string("shot a\0.png", 11), "shot a\\x00.png"},
+        Malformed{"EscapeSequence", "jump\x1b[31m 1 2", "jump\\x1b[31m 1 2"},
+        Malformed{"CarriageReturnInside", "click 1\r2", "click 1\\r2"}),
     [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
 // A path that is no file of lines (a directory, a device, a file larger than any script) is
@@ -348,6 +360,22 @@ TEST(Replay, AProgramThatDrawsNothingOnAClickPlaysToTheEnd)
               (Lines{"# click 40 250", "button 0 down 40 250", "button 0 up 40 250",
                      "# press right 100 60", "button 2 down 100 60", "# release right 100 60",
                      "button 2 up 100 60", "# key Up", "100 60 ", "up key pressed", "# key Escape",
+                     "escape pressed", "# the program ended with exit status 0"}));
+}
+
+// A script saved by an editor that ends its lines in CR LF and starts with a byte order mark is
+// read as that editor shows it.
+TEST(Replay, LinesEndingInCrLfAfterAByteOrderMarkAreReadAsAnEditorShowsThem)
+{
+    ScratchDirectory dir;
+    Replay replay(dir.file("windows.txt", "\xEF\xBB\xBF# saved on Windows\r\n"
+                                          "click 10 20\r\n"
+                                          "type hi\r\n"
+                                          "key Escape\r\n"));
+    EXPECT_TRUE(replay.status.exited && replay.status.code == 0) << replay.process.errors();
+    auto [start, events] = startAndRest(replay.lines);
+    EXPECT_EQ(withoutRedraws(events),
+              (Lines{"# click 10 20", "10 20 -> 10 280", "# type hi", "# key Escape",
                      "escape pressed", "# the program ended with exit status 0"}));
 }
 
