@@ -264,7 +264,7 @@ class Playback {
         if (stage_.own && registered_.count("idle") == 0) {
             absorb(early);
             x_.sync();
-            absorb(reader_.settle(wait));
+            absorb(settled(wait));
             ended_ = reader_.atEnd();
             return;
         }
@@ -304,14 +304,26 @@ class Playback {
         absorb(std::vector<Output>(early.begin() + static_cast<long>(taken), early.end()));
         // The native program asleep: what came in meanwhile is handled too.
         if (!stage_.windows && registered_.count("idle") == 0) {
-            absorb(reader_.settle(wait));
+            absorb(settled(wait));
         } else {
             absorb(reader_.available());
         }
         ended_ = reader_.atEnd();
     }
 
-    // Why the tool gave up on the event being played.
+    // The native program's lines once it sleeps; a program that does not means a callback that
+    // does not return.
+    std::vector<Output> settled(desktop::milliseconds wait)
+    {
+        try {
+            return reader_.settle(wait);
+        } catch (const std::runtime_error&) {
+            throw std::runtime_error(unhandled(nullptr));
+        }
+    }
+
+    // Why the tool gave up on the event being played: the calls it waited for did not come,
+    // or the program was still busy.
     std::string unhandled(const Wanted* missing) const
     {
         std::string where = command_ == nullptr
@@ -319,7 +331,8 @@ class Playback {
                                 : scriptName_ + ":" + std::to_string(command_->line) + ": `" +
                                       trace::shown(command_->text) + "`";
         if (missing == nullptr) {
-            return where + ": the toolkit's loop did not finish its pass in time";
+            return where + ": the program was still busy with it when the tool gave up waiting " +
+                   "(does a callback not return?)";
         }
         std::string names;
         for (const std::string& n : missing->names) {
