@@ -214,6 +214,10 @@ std::vector<std::string> Program::settle(milliseconds wait)
     sleeping.push_back(std::to_string(SYS_select));
 #endif
     for (;;) {
+        // What it wrote so far is taken: a program that writes much is not left waiting on a
+        // full pipe, where it would never come to sleep.
+        while (fill(Clock::now())) {
+        }
         std::ifstream syscall("/proc/" + std::to_string(process_.pid()) + "/syscall");
         std::string number;
         syscall >> number;

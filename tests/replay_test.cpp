@@ -403,6 +403,21 @@ TEST(Replay, AClickOutsideTheWindowIsRefusedWithItsLine)
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "# key Escape"), lines.end());
 }
 
+// A callback that writes more than the pipe holds, on each press: the tool reads while it
+// waits, and the program comes to rest; every line is there, in order.
+TEST(Replay, AProgramThatWritesMoreThanAPipeHoldsPlaysToTheEnd)
+{
+    ScratchDirectory dir;
+    Replay replay(dir.file("loud.txt", "click 10 10\nclick 20 20\nkey Escape\n"),
+                  {"--program", GLUT_EVENTS_LOUD_MOUSE});
+    EXPECT_TRUE(replay.status.exited && replay.status.code == 0) << replay.process.errors();
+    auto second = std::find(replay.lines.begin(), replay.lines.end(), "# click 20 20");
+    ASSERT_NE(second, replay.lines.end());
+    EXPECT_EQ(*(second + 1), "line 0 " + std::string(60, '-'));
+    EXPECT_EQ(*(second + 2000), "line 1999 " + std::string(60, '-'));
+    EXPECT_EQ(*(second + 2001), "20 20 -> 20 280");
+}
+
 // Command lines that name no script, two, or options that do not go together: the usage, and
 // nothing runs.
 class BadCommandLine : public testing::TestWithParam<std::vector<std::string>> {};
