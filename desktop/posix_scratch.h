@@ -7,7 +7,8 @@
 
 namespace desktop {
 
-// Owns a fresh directory under $TMPDIR (or /tmp); removes it, with everything in it, on destruction.
+// Owns a fresh directory under $TMPDIR (or /tmp); removes it, with everything in it, on
+// destruction.
 class ScratchDirectory {
   public:
     ScratchDirectory();

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/syscall.h>
+#include <utility>
 
 namespace desktop {
 
@@ -213,11 +214,17 @@ std::vector<std::string> Program::settle(milliseconds wait)
     sleeping.push_back(std::to_string(SYS_select));
 #endif
     for (;;) {
+        // What it wrote so far is taken: a program that writes much is not left waiting on a
+        // full pipe, where it would never come to sleep.
+        while (fill(Clock::now())) {
+        }
         std::ifstream syscall("/proc/" + std::to_string(process_.pid()) + "/syscall");
         std::string number;
         syscall >> number;
+        // An ended program writes nothing more either.
         if (windows_ || !syscall ||
-            std::find(sleeping.begin(), sleeping.end(), number) != sleeping.end()) {
+            std::find(sleeping.begin(), sleeping.end(), number) != sleeping.end() ||
+            !process_.running()) {
             break;
         }
         if (Clock::now() > deadline) {
@@ -227,13 +234,40 @@ std::vector<std::string> Program::settle(milliseconds wait)
         ::sched_yield();
     }
     // Asleep, it has written every line it will write before the next event.
+    return linesReady();
+}
+
+std::vector<std::string> Program::linesReady()
+{
     std::vector<std::string> lines;
     while (pending_.find('\n') != std::string::npos || fill(Clock::now())) {
         if (pending_.find('\n') != std::string::npos) {
             lines.push_back(nextLine());
         }
     }
+    if (eof_ && !pending_.empty()) {
+        lines.push_back(std::exchange(pending_, {}));
+        trace_.push_back(lines.back());
+    }
     return lines;
+}
+
+std::optional<std::string> Program::nextLineOrEnd(Clock::time_point deadline)
+{
+    while (pending_.find('\n') == std::string::npos && !eof_) {
+        if (!fill(deadline) && !eof_) {
+            throw std::runtime_error("timed out waiting for a trace line\ntrace so far:\n" +
+                                     traceText() + "standard error:\n" + errors());
+        }
+    }
+    if (pending_.find('\n') != std::string::npos) {
+        return nextLine();
+    }
+    if (pending_.empty()) {
+        return std::nullopt;
+    }
+    trace_.push_back(std::exchange(pending_, {}));
+    return trace_.back();
 }
 
 std::vector<std::string> Program::linesUntilSettled(const std::string& line, milliseconds wait)

@@ -51,6 +51,12 @@ class Program {
     std::vector<std::string> traced(size_t n, milliseconds wait = timeout());
     // True once standard output has been closed and every line read.
     bool atEnd(milliseconds wait = timeout());
+    // The next line or, where the output ended without a newline, the text it ended with;
+    // nullopt once it has ended and all is read. Throws if nothing comes by the deadline.
+    std::optional<std::string> nextLineOrEnd(Clock::time_point deadline);
+    // The lines that have come so far, read without waiting (and, once the output has ended,
+    // the text it ended with).
+    std::vector<std::string> linesReady();
     // Every line read so far.
     const std::vector<std::string>& trace() const { return trace_; }
 
@@ -58,6 +64,8 @@ class Program {
     ExitStatus wait(milliseconds wait = timeout());
     bool running();
     pid_t pid() const { return process_.pid(); }
+    // Readable once the process has ended.
+    int endedFd() const { return process_.endedFd(); }
     // Ctrl+C: SIGINT to it and, with ownGroup, to everything it started.
     void interrupt() const { process_.interrupt(); }
     // Resident memory of the running process and its peak so far, from /proc.

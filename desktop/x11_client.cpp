@@ -132,7 +132,7 @@ std::vector<pid_t> namespaceIds(pid_t pid)
 
 } // namespace
 
-Window XClient::programWindow(pid_t pid)
+Window XClient::programWindow(pid_t pid, milliseconds wait, int endedFd)
 {
     std::vector<pid_t> ids = namespaceIds(pid);
     // Its titled, mapped window: a toolkit may make others, such as one for the clipboard.
@@ -143,31 +143,33 @@ Window XClient::programWindow(pid_t pid)
                    a.map_state != IsUnmapped &&
                    std::find(ids.begin(), ids.end(), clientPid(c)) != ids.end();
         },
-        "of process " + std::to_string(pid));
+        "of process " + std::to_string(pid), wait, endedFd);
 }
 
-void XClient::nextEvent(Clock::time_point deadline, const std::string& failure)
+void XClient::nextEvent(Clock::time_point deadline, const std::string& failure, int endedFd)
 {
-    if (!display_.nextEvent(deadline)) {
-        throw std::runtime_error(failure);
+    if (!display_.nextEvent(deadline, endedFd)) {
+        bool ended = endedFd >= 0 && waitReadable(endedFd, Clock::now());
+        throw std::runtime_error(ended ? "the program ended before its window was shown" : failure);
     }
 }
 
-Window XClient::waitForWindow(const std::function<bool(Window)>& wanted, const std::string& what)
+Window XClient::waitForWindow(const std::function<bool(Window)>& wanted, const std::string& what,
+                              milliseconds wait, int endedFd)
 {
     // Ask for MapNotify of top-level windows first, then look, so a map between is not missed.
     Window root = DefaultRootWindow(dpy());
     XSelectInput(dpy(), root, SubstructureNotifyMask);
-    auto deadline = Clock::now() + timeout();
+    auto deadline = Clock::now() + wait;
     for (;;) {
         try {
             Window w = findWindow(wanted, what);
             XSelectInput(dpy(), root, NoEventMask);
-            waitUntilViewable(w);
+            waitUntilViewable(w, remaining(deadline) + timeout(), endedFd);
             return w;
         } catch (const std::runtime_error&) {
         }
-        nextEvent(deadline, "no window " + what + " appeared");
+        nextEvent(deadline, "no window " + what + " appeared", endedFd);
     }
 }
 
@@ -181,7 +183,7 @@ Window XClient::activeWindow()
     return windowProperty(dpy(), DefaultRootWindow(dpy()), "_NET_ACTIVE_WINDOW");
 }
 
-void XClient::waitUntilViewable(Window w)
+void XClient::waitUntilViewable(Window w, milliseconds wait, int endedFd)
 {
     // A window manager may map a window in its frame before it places the frame (kwin does),
     // and a compositor shows it, and sends it input, only once it has made it the active
@@ -192,13 +194,15 @@ void XClient::waitUntilViewable(Window w)
     XSelectInput(dpy(), w, StructureNotifyMask | PropertyChangeMask);
     XSelectInput(dpy(), root, PropertyChangeMask);
     XWindowAttributes a;
-    auto deadline = Clock::now() + timeout();
+    auto deadline = Clock::now() + wait;
     while (XGetWindowAttributes(dpy(), w, &a) &&
            (a.map_state != IsViewable ||
             (managed && (!hasProperty(dpy(), w, "_NET_FRAME_EXTENTS") || activeWindow() != w)))) {
-        nextEvent(deadline, managed ? "the window manager did not map, frame and activate the "
-                                      "window"
-                                    : "the window did not become viewable");
+        nextEvent(deadline,
+                  managed ? "the window manager did not map, frame and activate the "
+                            "window"
+                          : "the window did not become viewable",
+                  endedFd);
     }
     XSelectInput(dpy(), w, NoEventMask);
     XSelectInput(dpy(), root, NoEventMask);
@@ -349,6 +353,15 @@ void XClient::movePointer(Window w, int x, int y)
         queuePointer(g, x, y);
         sync();
     }
+}
+
+bool XClient::pointerAt(Window w, int x, int y)
+{
+    Window root, child;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(dpy(), w, &root, &child, &rootX, &rootY, &winX, &winY, &mask) &&
+           winX == x && winY == y;
 }
 
 void XClient::button(unsigned int number, bool down)

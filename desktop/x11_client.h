@@ -58,11 +58,12 @@ class XClient {
     // Waits for a top-level window with this title to be mapped, then returns it.
     Window waitForWindow(const std::string& title);
     // Waits for the mapped, titled window of the process pid (an X client of this server) to
-    // become viewable, so that input sent to it from now on reaches it.
-    Window programWindow(pid_t pid);
+    // become viewable, so that input sent to it from now on reaches it. Throws if it does not
+    // in time, or once `endedFd` (the process's pidfd, if given) says that it has ended.
+    Window programWindow(pid_t pid, milliseconds wait = timeout(), int endedFd = -1);
     // Waits for the window to become viewable and, under a window manager, framed; throws if
-    // it does not in time.
-    void waitUntilViewable(Window w);
+    // it does not in time (or as programWindow does).
+    void waitUntilViewable(Window w, milliseconds wait = timeout(), int endedFd = -1);
     std::string title(Window w);
     Geometry geometry(Window w);
     VisualFacts visual(Window w);
@@ -71,6 +72,8 @@ class XClient {
 
     // Pointer and buttons; x and y are window pixels from the top-left corner, y down.
     void movePointer(Window w, int x, int y);
+    // Whether the program's server has the pointer at (x, y) of the window.
+    bool pointerAt(Window w, int x, int y);
     void button(unsigned int number, bool down);
     void click(Window w, int x, int y, unsigned int number = 1);
     // Keys by keysym name, such as "Up", "F1", "Shift_L" or "a".
@@ -111,11 +114,13 @@ class XClient {
     // The first window, breadth first, that `wanted` accepts; throws "no window " + what.
     Window findWindow(const std::function<bool(Window)>& wanted, const std::string& what);
     // Waits for a window that `wanted` accepts, then for it to become viewable.
-    Window waitForWindow(const std::function<bool(Window)>& wanted, const std::string& what);
+    Window waitForWindow(const std::function<bool(Window)>& wanted, const std::string& what,
+                         milliseconds wait = timeout(), int endedFd = -1);
     // The process of the client that made the window, as the server sees it, or -1.
     pid_t clientPid(Window w);
-    // Reads one event; throws `failure` if none comes by the deadline.
-    void nextEvent(Clock::time_point deadline, const std::string& failure);
+    // Reads one event; throws `failure` if none comes by the deadline, or if endedFd becomes
+    // readable first.
+    void nextEvent(Clock::time_point deadline, const std::string& failure, int endedFd = -1);
 
     XConnection display_;
     // The compositor's outer server, where input goes to one.

@@ -5,6 +5,7 @@
 // legitimately differs, the test names the difference and accepts that much and no more.
 #include "cases.h"
 #include "config.h"
+#include "desktop/delivery.h"
 #include "desktop/desktop_session.h"
 #include "desktop/program_process.h"
 #include "desktop/wine_prefix.h"
@@ -30,32 +31,9 @@ struct DesktopCase {
     bool windows; // the Windows build, under Wine
 };
 
-// How a button other than left and right reaches the program.
-enum class Delivery {
-    PressAndRelease, // each calls mouse() and so redraws, as on a bare X server
-    Notch,           // a wheel notch: press and release arrive together, with the press
-    Nothing,         // no callback at all
-};
-
 Delivery delivery(const DesktopCase& c, unsigned int button)
 {
-    bool wheel = button >= 4 && button <= 7;
-    if (c.windows) {
-        // freeglut for Windows turns WM_MOUSEWHEEL into a press and a release, and has no
-        // case for the horizontal wheel or the side buttons.
-        return button == 2   ? Delivery::PressAndRelease
-               : button <= 5 ? Delivery::Notch
-                             : Delivery::Nothing;
-    }
-    if (c.kind == Kind::Gnome || c.kind == Kind::Kde) {
-        // The compositor turns the wheel into scroll steps, which Xwayland hands on as a
-        // press and release together; kwin passes no side button on from its outer server.
-        if (wheel) {
-            return Delivery::Notch;
-        }
-        return button == 8 && c.kind == Kind::Kde ? Delivery::Nothing : Delivery::PressAndRelease;
-    }
-    return Delivery::PressAndRelease;
+    return buttonDelivery(c.kind, c.windows, button);
 }
 
 // A session on one desktop: the desktop, the program on it, and an X client that sees its

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // glut-events with a mouse callback that writes each button event and asks for no redraw, as
 // a learner's change may leave it: the replay test plays it.
-#include "callbacks.h"
-#include "config.h"
+#include "variant.h"
 
 #include <iostream>
 
@@ -18,16 +17,5 @@ void quietMouse(int button, int state, int x, int y)
 
 int main(int argc, char** argv)
 {
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB);
-    glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
-    glutInitWindowPosition(WINDOW_X, WINDOW_Y);
-    glutCreateWindow(WINDOW_TITLE);
-    glutDisplayFunc(display);
-    glutReshapeFunc(reshape);
-    glutMouseFunc(quietMouse);
-    glutKeyboardFunc(keyboard);
-    glutSpecialFunc(special);
-    glutMainLoop();
-    return 0;
+    return runVariant(argc, argv, {.mouse = quietMouse});
 }

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -174,7 +175,9 @@ TEST(Replay, WithItsCallsTakenAwayTheTraceIsThePlainProgramsByteForByte)
 
 struct Malformed {
     const char* name;
-    const char* line;
+    std::string line;
+    // How the error shows the line, where that is not as written: control characters escaped.
+    std::string shown = line;
 };
 
 class BadScript : public testing::TestWithParam<Malformed> {};
@@ -190,6 +193,8 @@ TEST_P(BadScript, IsRefusedWithItsLineNumberAndNothingRuns)
     EXPECT_TRUE(replay.atEnd());
     EXPECT_TRUE(replay.trace().empty()) << replay.traceText();
     EXPECT_EQ(replay.errors().rfind(script + ":3: expected ", 0), 0u) << replay.errors();
+    EXPECT_NE(replay.errors().find(", found \"" + GetParam().shown + "\"\n"), std::string::npos)
+        << replay.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +205,15 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"UnknownButton", "press thumb 1 1"}, Malformed{"UnknownKey", "key NoSuchKey"},
         Malformed{"WheelSideways", "wheel left"}, Malformed{"ZeroSize", "resize 0 10"},
         Malformed{"ShotNotPng", "shot picture.jpg"}, Malformed{"EmptyType", "type"},
-        Malformed{"MoveWithoutY", "move 10"}),
+        Malformed{"MoveWithoutY", "move 10"},
+        // What X allows: positions to 32767, window sides to 16384.
+        Malformed{"PositionBeyondX", "click 32768 5"}, Malformed{"SizeBeyondX", "resize 16385 10"},
+        // A shot is a plain file name in the folder the tool writes in.
+        Malformed{"ShotInAnotherFolder", "shot ../tour.png"},
+        Malformed{"ShotAnywhere", "shot /tmp/tour.png"},
+        Malformed{"ShotWithANul", std::string("shot a\0.png", 11), "shot a\\x00.png"},
+        Malformed{"EscapeSequence", "jump\x1b[31m 1 2", "jump\\x1b[31m 1 2"},
+        Malformed{"CarriageReturnInside", "click 1\r2", "click 1\\r2"}),
     [](const testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 
 // A path that is no file of lines (a directory, a device, a file larger than any script) is
@@ -238,19 +251,85 @@ INSTANTIATE_TEST_SUITE_P(
                                              : "Missing");
     });
 
-// --fold, which tools/run --watch compares traces with: each run of redraws made one, with
-// or without the toolkit's calls.
-TEST(Replay, FoldsATracesRunsOfRedraws)
+// --diff, which tools/run --watch shows each save's change with: event by event, each changed
+// line where it changed, a run of redraws that is only longer or shorter no change.
+struct Change {
+    const char* name;
+    Lines before, after;
+    Lines shown; // the changed events, marked; the summary line follows
+    std::string summary;
+};
+
+class Diff : public testing::TestWithParam<Change> {};
+
+TEST_P(Diff, SaysWhatChangedEventByEvent)
 {
     ScratchDirectory dir;
-    std::string trace = dir.file("trace.txt", "# start\nreshape() called...\n" + redraw + "\n" +
-                                                  redraw + "\n# click 1 1\ndisplay()\n" + redraw +
-                                                  "\ndisplay()\n" + redraw + "\n");
-    Replay fold(trace, {"--fold"});
-    EXPECT_EQ(fold.lines, (Lines{"# start", "reshape() called...", redraw, "# click 1 1",
-                                 "display()", redraw}));
-    EXPECT_EQ(fold.status.describe(), "exit status 0") << fold.process.errors();
+    auto text = [](const Lines& lines) {
+        std::string all;
+        for (const std::string& l : lines) {
+            all += l + "\n";
+        }
+        return all;
+    };
+    // The script's place, last, is the second trace's.
+    Replay diff(dir.file("after.txt", text(GetParam().after)),
+                {"--diff", dir.file("before.txt", text(GetParam().before))});
+    Lines expected = GetParam().shown;
+    expected.push_back(GetParam().summary);
+    EXPECT_EQ(diff.lines, expected);
+    EXPECT_EQ(diff.status.describe(), GetParam().shown.empty() ? "exit status 0" : "exit status 1")
+        << diff.process.errors();
 }
+
+const Lines start = {"# start", "reshape() called...", redraw};
+
+Lines with(Lines lines, const Lines& more)
+{
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, Diff,
+    testing::Values(
+        Change{
+            "APrintfBetweenTwoRedraws",
+            with(start, {"# click 40 250", "40 250 -> 40 50", redraw, redraw}),
+            with(start, {"# click 40 250", "40 250 -> 40 50", redraw, "drawn", redraw, "drawn"}),
+            {"# click 40 250", " 40 250 -> 40 50", " " + redraw, "+drawn", " " + redraw, "+drawn"},
+            "1 of 2 events changed; the first is `click 40 250`"},
+        Change{"RedrawsMergedOtherwise",
+               with(start,
+                    {"# click 40 250", "40 250 -> 40 50", redraw, redraw, "# key Up", "150 150 "}),
+               with(start,
+                    {redraw, "# click 40 250", "40 250 -> 40 50", redraw, "# key Up", "150 150 "}),
+               {},
+               "the trace is the same"},
+        Change{"ALineWrittenOtherwise",
+               with(start, {"# click 40 250", "40 250 -> 40 50", redraw, redraw}),
+               with(start, {"# click 40 250", "40 250 => 40 50", redraw}),
+               {"# click 40 250", "-40 250 -> 40 50", "+40 250 => 40 50", " " + redraw},
+               "1 of 2 events changed; the first is `click 40 250`"},
+        Change{"CallsShownARedrawAdded",
+               {"# start", "reshape(300, 300)", "reshape() called...", "display()", redraw,
+                "# key Up", "special(GLUT_KEY_UP, 150, 150)", "150 150 "},
+               {"# start", "reshape(300, 300)", "reshape() called...", "display()", redraw,
+                "# key Up", "special(GLUT_KEY_UP, 150, 150)", "150 150 ", "display()", redraw},
+               {"# key Up", " special(GLUT_KEY_UP, 150, 150)", " 150 150 ", "+display()",
+                "+" + redraw},
+               "1 of 2 events changed; the first is `key Up`"},
+        Change{"TheProgramEndsSooner",
+               with(start, {"# type q", "# key Up", "150 150 ", "# key Escape", "escape pressed",
+                            "# the program ended with exit status 0"}),
+               with(start, {"# type q", "# the program ended with exit status 0",
+                            "# the program has ended; the rest of the script is not played"}),
+               {"# type q", "+# the program ended with exit status 0",
+                "+# the program has ended; the rest of the script is not played", "-# key Up",
+                "-150 150 ", "-# key Escape", "-escape pressed",
+                "-# the program ended with exit status 0"},
+               "3 of 4 events changed; the first is `type q`"}),
+    [](const testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
 TEST(Replay, AProgramThatDiesEarlyIsReportedWithItsStatus)
 {
@@ -282,6 +361,61 @@ TEST(Replay, AProgramThatDrawsNothingOnAClickPlaysToTheEnd)
                      "# press right 100 60", "button 2 down 100 60", "# release right 100 60",
                      "button 2 up 100 60", "# key Up", "100 60 ", "up key pressed", "# key Escape",
                      "escape pressed", "# the program ended with exit status 0"}));
+}
+
+// A script saved by an editor that ends its lines in CR LF and starts with a byte order mark is
+// read as that editor shows it.
+TEST(Replay, LinesEndingInCrLfAfterAByteOrderMarkAreReadAsAnEditorShowsThem)
+{
+    ScratchDirectory dir;
+    Replay replay(dir.file("windows.txt", "\xEF\xBB\xBF# saved on Windows\r\n"
+                                          "click 10 20\r\n"
+                                          "type hi\r\n"
+                                          "key Escape\r\n"));
+    EXPECT_TRUE(replay.status.exited && replay.status.code == 0) << replay.process.errors();
+    auto [start, events] = startAndRest(replay.lines);
+    EXPECT_EQ(withoutRedraws(events),
+              (Lines{"# click 10 20", "10 20 -> 10 280", "# type hi", "# key Escape",
+                     "escape pressed", "# the program ended with exit status 0"}));
+}
+
+// A click that only the running program can tell is outside its window: refused with the
+// script's file and line before anything of it is sent, and nothing after it is played.
+TEST(Replay, AClickOutsideTheWindowIsRefusedWithItsLine)
+{
+    ScratchDirectory dir;
+    std::string script = dir.file("outside.txt", "click 10 10\n"
+                                                 "resize 200 100\n"
+                                                 "\n"
+                                                 "click 250 20\n"
+                                                 "key Escape\n");
+    Program replay({.args = {script}, .executable = GLUT_EVENTS_REPLAY});
+    ExitStatus status = replay.wait();
+    EXPECT_TRUE(status.exited && status.code == 2) << status.describe();
+    EXPECT_EQ(replay.errors(),
+              script + ":4: `click 250 20` is outside the window, which is 200 x 100\n");
+    Lines lines;
+    while (!replay.atEnd()) {
+        lines.push_back(replay.nextLine());
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "# resize 200 100"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "# click 250 20"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "# key Escape"), lines.end());
+}
+
+// A callback that writes more than the pipe holds, on each press: the tool reads while it
+// waits, and the program comes to rest; every line is there, in order.
+TEST(Replay, AProgramThatWritesMoreThanAPipeHoldsPlaysToTheEnd)
+{
+    ScratchDirectory dir;
+    Replay replay(dir.file("loud.txt", "click 10 10\nclick 20 20\nkey Escape\n"),
+                  {"--program", GLUT_EVENTS_LOUD_MOUSE});
+    EXPECT_TRUE(replay.status.exited && replay.status.code == 0) << replay.process.errors();
+    auto second = std::find(replay.lines.begin(), replay.lines.end(), "# click 20 20");
+    ASSERT_NE(second, replay.lines.end());
+    EXPECT_EQ(*(second + 1), "line 0 " + std::string(60, '-'));
+    EXPECT_EQ(*(second + 2000), "line 1999 " + std::string(60, '-'));
+    EXPECT_EQ(*(second + 2001), "20 20 -> 20 280");
 }
 
 // Command lines that name no script, two, or options that do not go together: the usage, and
@@ -432,7 +566,7 @@ const std::vector<DesktopCase> desktops = {
     {"Openbox", Kind::Openbox, {"--desktop", "openbox"}},
     {"Gnome", Kind::Gnome, {"--desktop", "gnome"}},
     {"Kde", Kind::Kde, {"--desktop", "kde"}},
-    {"WindowsOnKde", Kind::Kde, {"--desktop", "kde", "--program", GLUT_EVENTS_WINDOWS_PROGRAM}},
+    {"WindowsOnKde", Kind::Kde, {"--desktop", "kde", "--program", GLUT_EVENTS_WINDOWS_CALLS}},
 #endif
 };
 
@@ -440,3 +574,56 @@ INSTANTIATE_TEST_SUITE_P(Replay, ReplayOn, testing::ValuesIn(desktops),
                          [](const testing::TestParamInfo<DesktopCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A learner's special callback that writes the pointer in words and asks for a redraw: on every
+// desktop the tool plays the tour with exactly the program's own lines, and no event that the
+// tour does not hold reaches it. Letters bring no special call, and so no redraw.
+TEST_P(ReplayOn, ASpecialThatWritesItsOwnWordsPlaysTheTourWithExactlyThem)
+{
+    if (std::string(GetParam().name).rfind("Windows", 0) == 0) {
+        GTEST_SKIP() << "the Windows build has no program of this kind";
+    }
+    Lines args = GetParam().args;
+    args.insert(args.end(),
+                {"--calls", "--program", GLUT_EVENTS_POINTER_SPECIAL, GLUT_EVENTS_TOUR});
+    ScratchDirectory dir;
+    Program replay({.args = args, .executable = GLUT_EVENTS_REPLAY, .directory = dir.path()});
+    Lines lines;
+    while (!replay.atEnd(timeout(milliseconds(60000)))) {
+        lines.push_back(replay.nextLine(timeout(milliseconds(60000))));
+    }
+    ExitStatus status = replay.wait();
+    EXPECT_TRUE(status.exited && status.code == 0) << status.describe() << "\n" << replay.errors();
+
+    // Each event's lines, the program's and its calls, redraws apart.
+    std::map<std::string, Lines> caused;
+    std::string event;
+    for (const std::string& line : lines) {
+        if (line.rfind("# ", 0) == 0) {
+            event = line.substr(2);
+        } else if (line != "display()" && line != redraw) {
+            caused[event].push_back(line);
+        }
+    }
+    const std::map<std::string, std::string> keys = {{"key Up", "GLUT_KEY_UP"},
+                                                     {"key Left", "GLUT_KEY_LEFT"},
+                                                     {"key F1", "GLUT_KEY_F1"},
+                                                     {"key Shift_L", "GLUT_KEY_SHIFT_L"}};
+    for (const auto& [key, code] : keys) {
+        EXPECT_EQ(caused[key], (Lines{"special(" + code + ", 150, 150)", "pointer at 150, 150"}))
+            << key;
+        auto at = std::find(lines.begin(), lines.end(), "# " + key);
+        ASSERT_NE(at, lines.end());
+        EXPECT_TRUE(std::find(at, lines.end(), "display()") <
+                    std::find(at + 1, lines.end(), std::string("# type hi")))
+            << key << ": its redraw";
+    }
+    EXPECT_EQ(caused["type hi"], (Lines{"keyboard('h', 150, 150)", "keyboard('i', 150, 150)"}));
+    auto typed = std::find(lines.begin(), lines.end(), "# type hi");
+    ASSERT_NE(typed, lines.end());
+    EXPECT_EQ(*(typed + 3), "# resize 400 200") << "a redraw under `type hi`";
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("special(GLUT_KEY_F12"), std::string::npos) << line;
+        EXPECT_NE(line, "pointer at 0, 0");
+    }
+}

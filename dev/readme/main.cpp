@@ -56,11 +56,12 @@ int main(int argc, char** argv)
                 transcripts.push_back(tour::playTour(p, GLUT_EVENTS_TOUR));
             }
             if (p.name == "Bare" && !add) {
+                const std::vector<std::string>& shown = tour::mostCommon(transcripts);
                 std::ofstream trace(GLUT_EVENTS_TOUR_TRACE);
-                for (const std::string& line : transcripts.front()) {
+                for (const std::string& line : shown) {
                     trace << line << "\n";
                 }
-                readme = tour::withSection(readme, "calls", tour::callsTable(transcripts.front()));
+                readme = tour::withSection(readme, "calls", tour::callsTable(shown));
             }
             std::vector<std::vector<std::string>> cells = tour::summaries(transcripts);
             for (size_t r = 0; add && r < cells.size() && r < column.cells.size(); r++) {

@@ -216,6 +216,23 @@ std::vector<Column> parseDesktopsTable(const std::string& markdown)
     return columns;
 }
 
+const std::vector<std::string>& mostCommon(const std::vector<std::vector<std::string>>& transcripts)
+{
+    if (transcripts.empty()) {
+        throw std::runtime_error("no transcript to choose from");
+    }
+    const std::vector<std::string>* best = &transcripts.front();
+    long bestCount = 0;
+    for (const auto& t : transcripts) {
+        long count = std::count(transcripts.begin(), transcripts.end(), t);
+        if (count > bestCount || (count == bestCount && t.size() < best->size())) {
+            best = &t;
+            bestCount = count;
+        }
+    }
+    return *best;
+}
+
 std::string callsTable(const std::vector<std::string>& transcript)
 {
     auto code = [](const std::vector<std::string>& lines) {

@@ -50,6 +50,11 @@ std::string desktopsTable(const std::vector<Column>& columns);
 // The same table read back: per column, per row, the summaries it allows.
 std::vector<Column> parseDesktopsTable(const std::string& markdown);
 
+// The transcript that the runs gave most often, of those the shortest: the one the README
+// shows, whose merged redraws it then explains.
+const std::vector<std::string>&
+mostCommon(const std::vector<std::vector<std::string>>& transcripts);
+
 // The table of what the toolkit calls for each kind of event, with the program's lines, made
 // from the first event of each row in one transcript.
 std::string callsTable(const std::vector<std::string>& transcript);
