@@ -549,7 +549,12 @@ int main(int argc, char** argv)
         if (playback.ended()) {
             desktop::ExitStatus status = program->wait();
             std::cout << "# the program ended with " << status.describe() << std::endl;
-            return status.exited && status.code == 0 ? 0 : 1;
+            bool clean = status.exited && status.code == 0;
+            // What it said as it failed (a sanitizer's report, say) is the caller's to read.
+            if (!clean) {
+                std::cerr << program->errors();
+            }
+            return clean ? 0 : 1;
         }
         return 0;
     } catch (const desktop::Interrupted& i) {
