@@ -2,7 +2,7 @@
 // glut-events-calls end to end: real input through XTest, and for each call the toolkit makes,
 // its line exactly as GLUT names it, right before the lines the program's callback writes.
 #include "session.h"
-#include "trace/calls.h"
+#include "trace/call_lines.h"
 
 #include <algorithm>
 #include <iterator>

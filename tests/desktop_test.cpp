@@ -10,7 +10,7 @@
 #include "desktop/program_process.h"
 #include "desktop/wine_prefix.h"
 #include "desktop/x11_client.h"
-#include "probes.h"
+#include "program_probes.h"
 
 #include <gtest/gtest.h>
 #include <optional>

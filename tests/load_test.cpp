@@ -6,7 +6,7 @@
 #include "desktop/x11_client.h"
 #include "desktop/x11_xvfb.h"
 #include "play.h"
-#include "probes.h"
+#include "program_probes.h"
 
 #include <gtest/gtest.h>
 #include <optional>

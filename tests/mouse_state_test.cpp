@@ -7,7 +7,7 @@
 #include "cases.h"
 #include "inprocess.h"
 #include "model.h"
-#include "probes.h"
+#include "program_probes.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>

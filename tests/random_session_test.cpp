@@ -7,7 +7,7 @@
 #include "desktop/x11_client.h"
 #include "desktop/x11_xvfb.h"
 #include "play.h"
-#include "probes.h"
+#include "program_probes.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "desktop/posix_fd.h"
 #include "desktop/wine_prefix.h"
 #include "dev/readme/tables.h"
-#include "trace/calls.h"
+#include "trace/call_lines.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

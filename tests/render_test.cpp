@@ -4,7 +4,7 @@
 #include "callbacks.h"
 #include "cases.h"
 #include "inprocess.h"
-#include "probes.h"
+#include "program_probes.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "desktop/posix_process.h"
 #include "desktop/program_process.h"
 #include "desktop/wine_prefix.h"
-#include "probes.h"
+#include "program_probes.h"
 #include "tools/replay/png.h"
-#include "trace/calls.h"
+#include "trace/call_lines.h"
 #include "trace/picture.h"
 
 #include <algorithm>

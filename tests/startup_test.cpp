@@ -5,7 +5,7 @@
 #include "desktop/program_process.h"
 #include "desktop/x11_client.h"
 #include "desktop/x11_xvfb.h"
-#include "probes.h"
+#include "program_probes.h"
 
 #include <gtest/gtest.h>
 

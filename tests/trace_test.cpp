@@ -3,7 +3,7 @@
 // to Xlib's names, call lines, traces held to expected ones with the kind of each difference,
 // the catalogue (the checkout's own too), and the probes on small pictures drawn here.
 #include "desktop/posix_fd.h"
-#include "trace/calls.h"
+#include "trace/call_lines.h"
 #include "trace/catalogue.h"
 #include "trace/exercise.h"
 #include "trace/json.h"

@@ -4,7 +4,7 @@
 // fault (text that is not what a function reads) comes back as {"error": ...} or, where the
 // result is plain text, as a line beginning "error: ". Nothing is thrown into JavaScript.
 //   const trace = await createTrace();  // import createTrace from './trace.js'
-#include "calls.h"
+#include "call_lines.h"
 #include "catalogue.h"
 #include "exercise.h"
 #include "json.h"

@@ -4,7 +4,7 @@
 
 #include "desktop/posix_scratch.h"
 #include "desktop/program_process.h"
-#include "trace/calls.h"
+#include "trace/call_lines.h"
 
 #include <algorithm>
 #include <sstream>

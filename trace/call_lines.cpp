@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Reading a trace of glut-events-calls (calls/calls.cpp writes the lines).
-#include "calls.h"
+#include "call_lines.h"
 
 #include <algorithm>
 #include <iterator>
