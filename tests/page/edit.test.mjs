@@ -73,9 +73,12 @@ test('an edit of the settings, run from the editor, restarts the program with th
     String(was + 1));
   // The callback that ran last is lit on the editor's lines, and the file list still leads
   // to each file.
-  // The editor marks the lines once it has drawn them, a frame or two after the event.
-  await page.waitForFunction(() =>
-    document.querySelector('#source .cm-lit')?.dataset.callback === 'display', { timeout: 10000 });
+  // Asked of the editors themselves: they draw only the lines in view.
+  await page.waitForFunction(() => {
+    const lit = files.flatMap((file) => file.editor.litLines());
+    const last = Math.max(...lit.map(([, , step]) => step));
+    return lit.some(([callback, , step]) => step === last && callback === 'display');
+  }, { timeout: 10000 });
   await page.click('#files button[aria-label="Go to src/mouse.cpp"]');
   assert.ok(await page.$eval('#source', (view) => {
     const heading = Array.from(view.querySelectorAll('.file'))
