@@ -51,9 +51,10 @@ std::string ScratchDirectory::file(const std::string& name, const std::string& c
     return path;
 }
 
-void mirror(const std::string& from, const std::string& to)
+bool mirror(const std::string& from, const std::string& to)
 {
     namespace fs = std::filesystem;
+    bool copied = false;
     for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator();
          ++it) {
         fs::path name = it->path().filename();
@@ -72,8 +73,10 @@ void mirror(const std::string& from, const std::string& to)
         } else if (it->is_regular_file() &&
                    readFile(it->path().string()) != readFile(target.string())) {
             fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing);
+            copied = true;
         }
     }
+    return copied;
 }
 
 } // namespace desktop

@@ -25,7 +25,7 @@ class ScratchDirectory {
 
 // Makes `to` a copy of the checkout at `from` (without its build trees, .git and node_modules),
 // copying each file only where its content differs: a build kept in the copy then rebuilds
-// only what changed since the copy was last made.
-void mirror(const std::string& from, const std::string& to);
+// only what changed since the copy was last made. True if it copied any file.
+bool mirror(const std::string& from, const std::string& to);
 
 } // namespace desktop
