@@ -9,17 +9,13 @@
 #include "desktop/posix_fd.h"
 #include "desktop/posix_scratch.h"
 #include "desktop/program_process.h"
+#include "seeded_copy.h"
 #include "trace/catalogue.h"
 
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/file.h>
-#include <sys/mount.h>
 
 using namespace desktop;
 namespace fs = std::filesystem;
@@ -35,58 +31,15 @@ const std::vector<trace::Exercise>& catalogue()
     return all;
 }
 
-// tools/exercise check NAME in the copy: what it said, and whether it passed.
-std::pair<std::string, bool> check(const std::string& copy, const std::string& name);
-
-// Whether this test now has a mount namespace of its own, its mounts kept from the system's.
-bool ownMounts()
-{
-    return ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-// A copy of the checkout of its own for each test, in the build tree, its checks' build
-// included. That build is made once, in a seed copy, and each test's copy starts from it: a
-// build names its sources by their full paths, so the test's copy is mounted over the seed in
-// the test's own mount namespace, where the build finds the copy's files and makes again only
-// what the test changes. Where no namespace can be made (not root), each copy builds its own.
+// A copy of the checkout of its own for each test, in the build tree, starting from the tests'
+// one build of the checks.
 std::string freshCopy()
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     std::replace(name.begin(), name.end(), '/', '.');
-    const std::string root = GLUT_EVENTS_EXERCISE_COPY, seed = root + "/seed",
-                      copy = root + "/" + name;
-    auto clean = [](const std::string& at) {
-        fs::remove_all(at + "/build/exercise/results");
-        fs::remove_all(at + "/build/exercise/pictures");
-    };
-    if (!ownMounts()) {
-        mirror(checkout, copy);
-        clean(copy);
-        return copy;
-    }
-    fs::create_directories(root);
-    {
-        // One test at a time brings the seed up to date, then copies it as it is.
-        Fd lock(::open((seed + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-        EXPECT_TRUE(lock && ::flock(lock.get(), LOCK_EX) == 0) << std::strerror(errno);
-        // A check builds all that checks need; whether the program as it is passes is not asked
-        // here. The mark says the build is of the seed's files as they are.
-        const std::string built = seed + "/build/exercise/built-for-tests";
-        if (mirror(checkout, seed) || !fs::exists(built)) {
-            fs::remove(built);
-            check(seed, "release");
-            clean(seed);
-            std::ofstream{built};
-        }
-        fs::remove_all(copy);
-        runToEnd({"cp", "-a", seed, copy}, {}, root + "/" + name + ".copy.log", timeout());
-    }
-    if (::mount(copy.c_str(), seed.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-        ADD_FAILURE() << "mounting " << copy << " over " << seed << ": " << std::strerror(errno);
-    }
-    return seed;
+    return seededCopy(checkout, GLUT_EVENTS_SEED,
+                      std::string(GLUT_EVENTS_EXERCISE_COPY) + "/" + name);
 }
 
 // The patch applied to the copy as `git apply` applies it: exactly, or not at all. The
@@ -102,6 +55,7 @@ void patchCopy(const std::string& copy, const std::string& patch, bool reverse =
              copy + "/apply.log", timeout());
 }
 
+// tools/exercise check NAME in the copy: what it said, and whether it passed.
 std::pair<std::string, bool> check(const std::string& copy, const std::string& name)
 {
     Program run({.args = {"check", name}, .executable = copy + "/tools/exercise"});

@@ -11,6 +11,7 @@
 #include "desktop/program_process.h"
 #include "desktop/x11_client.h"
 #include "desktop/x11_xvfb.h"
+#include "seeded_copy.h"
 
 #include <algorithm>
 #include <csignal>
@@ -36,10 +37,18 @@ std::string read(const fs::path& path)
     return readFile(path.string());
 }
 
-// A copy of the checkout of its own, under the build tree, its files as the checkout's.
+// A copy of the checkout of its own, under the build tree, its files as the checkout's. The
+// first time in a test it starts from the tests' one build of the tools; again, it puts the
+// checkout's files back.
 fs::path checkout(const std::string& name)
 {
-    fs::path copy = fs::path(GLUT_EVENTS_WATCH_DIR) / name;
+    static std::map<std::string, fs::path> made;
+    if (!made.contains(name)) {
+        made[name] = seededCopy(GLUT_EVENTS_CHECKOUT, GLUT_EVENTS_SEED,
+                                (fs::path(GLUT_EVENTS_WATCH_DIR) / name).string());
+        return made[name];
+    }
+    fs::path copy = made[name];
     if (fs::exists(copy / "src")) {
         // Files that a test added there are not the checkout's.
         for (const auto& entry : fs::directory_iterator(copy / "src")) {
