@@ -15,6 +15,14 @@ using namespace trace;
 using namespace tour;
 using Lines = std::vector<std::string>;
 
+namespace tour {
+// A failure names the column, not the bytes of its player.
+void PrintTo(const Player& p, std::ostream* os)
+{
+    *os << p.name;
+}
+} // namespace tour
+
 namespace {
 
 // Whether the callback of `call` writes `line` as its line number `index` (from 0).
