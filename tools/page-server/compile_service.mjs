@@ -78,19 +78,21 @@ function run(command, args, { cwd, env, seconds }) {
     let output = '';
     child.stdout.on('data', (chunk) => { output += chunk; });
     child.stderr.on('data', (chunk) => { output += chunk; });
-    let late = false;
+    // Once stopped, the session's ending: the command may end before its compilers do.
+    let ending = null;
     if (child.pid) {
       running.add(child.pid);
     }
     const timer = seconds && setTimeout(() => {
-      late = true;
-      endSession(child.pid);
+      ending = endSession(child.pid);
     }, seconds * 1000);
-    // Once the command and every process that holds its output have ended.
-    child.on('close', (code) => {
+    // Once the command and every process that holds its output have ended, and, if it was
+    // stopped, every process of its session.
+    child.on('close', async (code) => {
       clearTimeout(timer);
+      await ending;
       running.delete(child.pid);
-      resolve({ code: late ? null : code, output });
+      resolve({ code: ending ? null : code, output });
     });
     child.on('error', (error) => {
       clearTimeout(timer);
