@@ -16,6 +16,7 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <utility>
 
 using namespace desktop;
 namespace fs = std::filesystem;
@@ -58,6 +59,11 @@ void forgetOutcomes(const std::string& dir)
 std::string seededCopy(const std::string& checkout, const std::string& seed,
                        const std::string& copy)
 {
+    // A second copy would be mounted over the first, which would then stand for the seed.
+    static bool made = false;
+    if (std::exchange(made, true)) {
+        ADD_FAILURE() << "one seeded copy per test: " << copy << " is a second";
+    }
     if (!ownMounts()) {
         mirror(checkout, copy);
         forgetOutcomes(copy);
