@@ -523,7 +523,7 @@ struct DesktopCase {
 class ReplayOn : public testing::TestWithParam<DesktopCase> {};
 
 // The same script on every desktop, and the Windows build: the same calls, whatever each
-// desktop adds in redraws.
+// desktop adds in redraws. Caps_Lock reaches no callback: the tool plays on past it.
 TEST_P(ReplayOn, EveryDesktopPlaysTheScriptWithTheSameCalls)
 {
     if (std::string(GetParam().name).rfind("Windows", 0) == 0 && !desktop::wineInstalled()) {
@@ -533,6 +533,8 @@ TEST_P(ReplayOn, EveryDesktopPlaysTheScriptWithTheSameCalls)
     std::string script = dir.file("few.txt", "click 10 20\n"
                                              "wheel up\n"
                                              "key Up\n"
+                                             "key Caps_Lock\n"
+                                             "key Caps_Lock\n"
                                              "resize 200 100\n"
                                              "click 50 30\n"
                                              "key Escape\n");
@@ -545,11 +547,12 @@ TEST_P(ReplayOn, EveryDesktopPlaysTheScriptWithTheSameCalls)
     }
     ExitStatus status = replay.wait();
     EXPECT_TRUE(status.exited && status.code == 0) << status.describe() << "\n" << replay.errors();
-    EXPECT_EQ(withoutRedraws(lines),
-              (Lines{"# start", "reshape() called...", "# click 10 20", "10 20 -> 10 280",
-                     "# wheel up", "# key Up", "10 20 ", "up key pressed", "# resize 200 100",
-                     "reshape() called...", "# click 50 30", "50 30 -> 50 70", "# key Escape",
-                     "escape pressed", "# the program ended with exit status 0"}));
+    EXPECT_EQ(
+        withoutRedraws(lines),
+        (Lines{"# start", "reshape() called...", "# click 10 20", "10 20 -> 10 280", "# wheel up",
+               "# key Up", "10 20 ", "up key pressed", "# key Caps_Lock", "# key Caps_Lock",
+               "# resize 200 100", "reshape() called...", "# click 50 30", "50 30 -> 50 70",
+               "# key Escape", "escape pressed", "# the program ended with exit status 0"}));
     // The wheel's press is answered by a redraw.
     auto wheel = std::find(lines.begin(), lines.end(), "# wheel up");
     ASSERT_NE(wheel, lines.end());

@@ -154,7 +154,9 @@ class Playback {
             for (const trace::Key* k : c.keys) {
                 releases += press(*k);
             }
-            awaitCalls({{{"keyboardUp", "specialUp"}, releases}});
+            // A key that reaches no callback (Pause) brings no pass to wait for.
+            awaitCalls(releases > 0 ? std::vector<Wanted>{{{"keyboardUp", "specialUp"}, releases}}
+                                    : std::vector<Wanted>{});
             break;
         }
         case Command::Resize: {
