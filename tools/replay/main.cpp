@@ -154,9 +154,7 @@ class Playback {
             for (const trace::Key* k : c.keys) {
                 releases += press(*k);
             }
-            // A key that reaches no callback (Pause) brings no pass to wait for.
-            awaitCalls(releases > 0 ? std::vector<Wanted>{{{"keyboardUp", "specialUp"}, releases}}
-                                    : std::vector<Wanted>{});
+            awaitCalls({{{"keyboardUp", "specialUp"}, releases}});
             break;
         }
         case Command::Resize: {
@@ -280,8 +278,10 @@ class Playback {
             }
             return nullptr;
         };
-        // Then the end of the pass that ran the last of them.
-        bool passOwed = !wanted.empty();
+        // Then the end of the pass that ran the last of them, if any is owed: a key that
+        // reaches no callback (Pause) begins no pass.
+        bool passOwed =
+            std::any_of(wanted.begin(), wanted.end(), [](const Wanted& w) { return w.count > 0; });
         size_t taken = 0;
         while (missing() != nullptr || passOwed) {
             std::optional<Output> o;
