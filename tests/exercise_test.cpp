@@ -7,7 +7,6 @@
 // exercise's run has all of them pass together.
 #include "desktop/desktop_daemon.h"
 #include "desktop/posix_fd.h"
-#include "desktop/posix_scratch.h"
 #include "desktop/program_process.h"
 #include "seeded_copy.h"
 #include "trace/catalogue.h"
