@@ -72,9 +72,12 @@ function onPath(name, install = 'install Debian\'s chromium, or set CHROMIUM') {
 export async function launchBrowser(options = {}, extraArgs = []) {
   const scratch = scratchDirectory('chromium-');
   const home = join(scratch, 'home');
-  // Its temporary files hold a socket, whose path must be short (108 bytes at most): they go
-  // in /tmp, in a directory removed with the rest.
-  const temporary = mkdtempSync(join(tmpdir(), 'glut-events-chromium-'));
+  // Its temporary files hold a socket, whose path must be short (107 bytes at most, as below):
+  // they go in the temporary directory where it leaves room (a TMPDIR in a checkout may not),
+  // else in /tmp, in a directory removed with the rest.
+  const socket = '/glut-events-chromium-XXXXXX/org.chromium.Chromium.XXXXXX/SingletonSocket';
+  const parent = tmpdir().length + socket.length <= 107 ? tmpdir() : '/tmp';
+  const temporary = mkdtempSync(join(parent, 'glut-events-chromium-'));
   const args = [
     `--user-data-dir=${join(scratch, 'profile')}`,
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
